@@ -1,0 +1,24 @@
+// Slide tray files: line 1 "DESTINATION=" and the destination's path, then
+// one slide per line, its file name and description split at the last comma.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace kestrel {
+
+struct SlideLine {
+  std::string name;
+  std::string description;
+};
+
+// Cuts a slide line at its last comma; a line without one is a failure.
+SlideLine split_slide_line(std::string_view line);
+
+void open_tray_file(RunState& s);
+void read_destination(RunState& s);
+void check_slides(RunState& s);
+
+}  // namespace kestrel

@@ -1,0 +1,125 @@
+#include "platform/channels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/failure.h"
+#include "support/scratch_dir.h"
+
+namespace kestrel {
+namespace {
+
+using test::ScratchDir;
+
+std::string printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "<%02X>", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+struct ChannelsTest : ::testing::Test {
+  ScratchDir dir;
+  Drives drives{"C=" + dir.path(), dir.path()};
+  Channels channels{drives};
+
+  // Every line the file gives, read until the end-of-file test says stop.
+  std::vector<std::string> lines_of(const std::string& bytes) {
+    dir.write("T.TXT", bytes);
+    channels.open_for_reading(1, "T.TXT");
+    std::vector<std::string> lines;
+    while (!channels.at_end(1)) lines.push_back(channels.read_line(1));
+    EXPECT_THROW(channels.read_line(1), Failure) << "reading past the end of " << printable(bytes);
+    channels.close(1);
+    return lines;
+  }
+};
+
+TEST_F(ChannelsTest, LineReadingTable) {
+  using L = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    L lines;
+  } cases[] = {
+      {"", {}},
+      {"\x1a", {}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\r\nB", {"A", "B"}},                // last line without a line end
+      {"A\rB\r", {"A", "B"}},                // CR alone ends a line
+      {"A\nB\n", {"A", "B"}},                // so does a lone LF, as Unix editors write
+      {"A\n\rB", {"A", "", "B"}},            // LF then CR: two line ends
+      {"A\r\n\r\n", {"A", ""}},              // two line ends in a row: an empty line
+      {"A\r\n\r\nB", {"A", "", "B"}},
+      {"\r\n", {""}},
+      {std::string("A\0B\0\r\n", 6), {"AB"}},  // NUL bytes are dropped
+      {"A\r\nB\x1a" "C\r\nD", {"A", "B"}},   // 1Ah ends the data mid-line
+      {"A\r\n\x1a\r\nB", {"A"}},             // 1Ah after the last line adds none
+      {"tab\there \x84\r\n", {"tab\there \x84"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lines_of(c.bytes), c.lines) << printable(c.bytes);
+}
+
+TEST_F(ChannelsTest, LongLinesCrossTheReadBuffer) {
+  std::string big(200000, 'x');
+  EXPECT_EQ(lines_of(big + "\r\n" + big), (std::vector<std::string>{big, big}));
+  // A CR at the end of one buffer and its LF at the start of the next.
+  std::string edge(65535, 'y');
+  EXPECT_EQ(lines_of(edge + "\r\nZ"), (std::vector<std::string>{edge, "Z"}));
+}
+
+TEST_F(ChannelsTest, WrittenLinesEndInCrLf) {
+  channels.open_for_writing(3, "OUT.DAT");
+  channels.write_line(3, "PIC1.GIF");
+  channels.write_line(3, "");
+  channels.close(3);
+  EXPECT_EQ(dir.read("OUT.DAT"), "PIC1.GIF\r\n\r\n");
+  channels.open_for_writing(3, "out.dat");  // emptied, found ignoring case
+  channels.close(3);
+  EXPECT_EQ(dir.read("OUT.DAT"), "");
+}
+
+TEST_F(ChannelsTest, ProbeKeepsTheContentAndCreatesAMissingFile) {
+  dir.write("DEST.GIF", "old");
+  channels.open_for_probe(4, "DEST.GIF");
+  channels.close(4);
+  EXPECT_EQ(dir.read("DEST.GIF"), "old");
+  channels.open_for_probe(4, "NEW.GIF");
+  channels.close(4);
+  EXPECT_TRUE(dir.exists("NEW.GIF"));
+}
+
+TEST_F(ChannelsTest, FailuresAndClosing) {
+  EXPECT_THROW(channels.open_for_reading(1, "MISSING.CFG"), Failure);
+  dir.mkdir("FOLDER");
+  EXPECT_THROW(channels.open_for_reading(1, "FOLDER"), Failure);
+  EXPECT_THROW(channels.open_for_writing(1, "NOWHERE\\X.DAT"), Failure);
+  EXPECT_FALSE(channels.is_open(1));
+  channels.close(2);  // not open: nothing
+  dir.write("A", "a");
+  channels.open_for_reading(1, "A");
+  EXPECT_THROW(channels.open_for_reading(1, "A"), Failure);
+  EXPECT_THROW(channels.write_line(1, "x"), Failure);
+  channels.open_for_writing(2, "B");
+  channels.write_line(2, "kept");
+  channels.close_all();
+  EXPECT_FALSE(channels.is_open(1));
+  EXPECT_FALSE(channels.is_open(2));
+  EXPECT_EQ(dir.read("B"), "kept\r\n");
+}
+
+TEST_F(ChannelsTest, ANamedPipeIsRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo((dir / "PIPE").c_str(), 0644), 0);
+  EXPECT_THROW(channels.open_for_reading(1, "PIPE"), Failure);
+  EXPECT_THROW(channels.open_for_probe(4, "PIPE"), Failure);  // no reader on the other end
+}
+
+}  // namespace
+}  // namespace kestrel

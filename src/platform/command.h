@@ -1,0 +1,38 @@
+// Running one command line through the command interpreter. The interpreter
+// is the program that COMSPEC names, a DOS path in the drive table; without
+// COMSPEC it is the bundled kestrel-command beside the running executable.
+// It is started directly (never through a shell) with the arguments "/C" and
+// the command line, and whatever it prints lands on the text screen at the
+// cursor, as a DOS program's output would.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/drives.h"
+#include "platform/screen.h"
+
+namespace kestrel {
+
+// The longest command line the interpreter accepts.
+constexpr size_t kMaxCommandLine = 124;
+
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  // Starts the interpreter on `line`, waits for it, returns its exit status.
+  // An interpreter that cannot be started is a failure.
+  virtual int run(std::string_view line) = 0;
+};
+
+// A line longer than kMaxCommandLine is a failure; otherwise the runner's status.
+int run_command(CommandRunner& runner, std::string_view line);
+
+// The runner that starts real processes, drawing their output on `screen`.
+std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen);
+
+// The host path of the bundled interpreter: kestrel-command beside this executable.
+std::string bundled_interpreter_path();
+
+}  // namespace kestrel

@@ -1,0 +1,189 @@
+#include "platform/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+
+namespace kestrel {
+
+std::vector<std::string> split_path(std::string_view path, bool dos_separators) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    bool sep = i == path.size() || path[i] == '/' || (dos_separators && path[i] == '\\');
+    if (!sep) continue;
+    if (i > start) parts.emplace_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::string join_host_path(const std::vector<std::string>& parts) {
+  if (parts.empty()) return "/";
+  std::string out;
+  for (const auto& p : parts) {
+    out += '/';
+    out += p;
+  }
+  return out;
+}
+
+namespace {
+
+bool starts_with(const std::vector<std::string>& whole, const std::vector<std::string>& prefix) {
+  return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && is_letter(path[0]); }
+
+}  // namespace
+
+Drives::Drives(std::string_view table, const std::string& host_cwd) {
+  drives_['C'] = Drive{};
+  size_t start = 0;
+  while (start <= table.size()) {
+    size_t end = table.find(';', start);
+    if (end == std::string_view::npos) end = table.size();
+    std::string_view entry = table.substr(start, end - start);
+    if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
+      Drive d;
+      d.root = split_path(entry.substr(2), false);
+      drives_[upper_case(entry[0])] = d;
+    }
+    start = end + 1;
+  }
+  std::vector<std::string> cwd = split_path(host_cwd, false);
+  size_t best = 0;
+  bool found = false;
+  for (auto& [letter, d] : drives_) {
+    d.cwd = d.root;
+    if (starts_with(cwd, d.root) && (!found || d.root.size() > best)) {
+      best = d.root.size();
+      current_ = letter;
+      found = true;
+    }
+  }
+  Drive& cur = drives_[current_];
+  cur.cwd = cwd;
+  cur.inside = found;
+}
+
+Drives Drives::from_environment() {
+  const char* table = std::getenv("KESTREL_DRIVES");
+  char buf[4096];
+  const char* cwd = getcwd(buf, sizeof buf);
+  return Drives(table ? table : "", cwd ? cwd : "/");
+}
+
+bool Drives::has_drive(char letter) const { return drives_.count(upper_case(letter)) != 0; }
+
+Drives::Drive& Drives::drive(char letter) {
+  auto it = drives_.find(upper_case(letter));
+  if (it == drives_.end()) fail(std::string("Invalid drive specification ") + letter + ":");
+  return it->second;
+}
+
+const Drives::Drive& Drives::drive(char letter) const { return const_cast<Drives*>(this)->drive(letter); }
+
+char Drives::drive_of(std::string_view dos_path) const {
+  return names_drive(dos_path) ? upper_case(dos_path[0]) : current_;
+}
+
+std::optional<std::string> Drives::current_directory(char letter) const {
+  const Drive& d = drive(letter);
+  if (!d.inside) return std::nullopt;
+  std::string out{upper_case(letter), ':', '\\'};
+  for (size_t i = d.root.size(); i < d.cwd.size(); ++i) {
+    if (i > d.root.size()) out += '\\';
+    out += d.cwd[i];
+  }
+  return out;
+}
+
+std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_letter) {
+  char letter = drive_of(dos_path);
+  if (names_drive(dos_path)) dos_path.remove_prefix(2);
+  Drive& d = drive(letter);
+  bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
+  std::vector<std::string> parts = absolute ? d.root : d.cwd;
+  size_t floor = absolute || d.inside ? d.root.size() : 0;
+  for (const auto& part : split_path(dos_path, true)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (parts.size() > floor) parts.pop_back();
+      continue;
+    }
+    std::string dir = join_host_path(parts);
+    auto found = find_name(dir, part);
+    parts.push_back(found ? *found : part);
+  }
+  if (drive_letter) *drive_letter = letter;
+  return parts;
+}
+
+std::string Drives::host_path(std::string_view dos_path) { return join_host_path(resolve(dos_path, nullptr)); }
+
+void Drives::change_directory(std::string_view dos_path) {
+  char letter = 'C';
+  std::vector<std::string> parts = resolve(dos_path, &letter);
+  std::string host = join_host_path(parts);
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) fail_errno("change directory to", host, errno);
+  if (!S_ISDIR(st.st_mode)) fail_errno("change directory to", host, ENOTDIR);
+  if (chdir(host.c_str()) != 0) fail_errno("change directory to", host, errno);
+  Drive& d = drive(letter);
+  d.cwd = parts;
+  d.inside = true;
+  current_ = letter;
+}
+
+const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
+  Listing& listing = listings_[host_dir];
+  struct stat st;
+  long long mtime = stat(host_dir.c_str(), &st) == 0
+                        ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec
+                        : -2;
+  if (mtime == listing.mtime_ns) return listing.names;
+  listing.names.clear();
+  listing.mtime_ns = mtime;
+  if (DIR* dir = opendir(host_dir.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      std::string_view name = e->d_name;
+      if (name != "." && name != "..") listing.names.emplace_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(listing.names.begin(), listing.names.end());
+  return listing.names;
+}
+
+std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
+  std::string exact = host_dir == "/" ? "/" + std::string(name) : host_dir + "/" + std::string(name);
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+  for (const auto& entry : entries(host_dir))
+    if (equal_ignoring_case(entry, name)) return entry;
+  return std::nullopt;
+}
+
+std::string Drives::table_setting() const {
+  std::string out;
+  for (const auto& [letter, d] : drives_) {
+    if (!out.empty()) out += ';';
+    out += letter;
+    out += '=';
+    out += join_host_path(d.root);
+  }
+  return out;
+}
+
+}  // namespace kestrel

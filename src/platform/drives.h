@@ -1,0 +1,82 @@
+// The drive table: DOS paths (drive letters, backslashes, a current directory
+// per drive) over the host file system. The setting KESTREL_DRIVES maps
+// letters to host folders ("C=/srv/pc;D=/media/show"); C: is the host root
+// unless the table says otherwise. Names are looked up ignoring the letter
+// case of a to z: an exact host name wins, otherwise the first case-blind
+// match in name order; a name that matches nothing is kept as given, so a new
+// file takes the name as written. Names are bytes and are never translated.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrel {
+
+class Drives {
+ public:
+  // `table` is a KESTREL_DRIVES value; `host_cwd` gives the current drive (the
+  // drive with the longest matching folder) and its current directory.
+  Drives(std::string_view table, const std::string& host_cwd);
+  // From the process environment and working directory.
+  static Drives from_environment();
+
+  char current_drive() const { return current_; }
+  bool has_drive(char letter) const;
+  // The drive a DOS path names, or the current drive.
+  char drive_of(std::string_view dos_path) const;
+
+  // The current directory of `drive` as a DOS path ("C:\HOME\ME", "C:\" for
+  // the root), in the host's letter case; nothing when the process was
+  // started outside every drive and has not changed directory since.
+  std::optional<std::string> current_directory(char drive) const;
+
+  // Makes `dos_path` the current directory of its drive and that drive the
+  // current drive; the host working directory follows, so a child process
+  // starts there. A path that is not a directory is a failure.
+  void change_directory(std::string_view dos_path);
+
+  // The host path a DOS path names. Every part that exists is found ignoring
+  // case; the parts that do not exist are kept as written.
+  std::string host_path(std::string_view dos_path);
+
+  // The entries of a host folder, sorted by name, without "." and "..". The
+  // folder is read once and read again only when it changes.
+  const std::vector<std::string>& entries(const std::string& host_dir);
+
+  // The host name of `name` in `host_dir`: the exact name if it exists,
+  // otherwise the first case-blind match, otherwise nothing.
+  std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
+
+  // The KESTREL_DRIVES value that gives a child process this same table.
+  std::string table_setting() const;
+
+ private:
+  struct Drive {
+    std::vector<std::string> root;  // host folder, as path parts
+    std::vector<std::string> cwd;   // host path parts of the current directory
+    bool inside = true;             // cwd lies below root
+  };
+  struct Listing {
+    long long mtime_ns = -1;
+    std::vector<std::string> names;
+  };
+
+  Drive& drive(char letter);
+  const Drive& drive(char letter) const;
+  std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter);
+
+  std::map<char, Drive> drives_;
+  char current_ = 'C';
+  std::unordered_map<std::string, Listing> listings_;
+};
+
+// Joins host path parts into an absolute host path ("/" for none).
+std::string join_host_path(const std::vector<std::string>& parts);
+// Splits a host or DOS path at "/" and "\", dropping empty parts.
+std::vector<std::string> split_path(std::string_view path, bool dos_separators);
+
+}  // namespace kestrel

@@ -1,0 +1,112 @@
+#include "platform/drives.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "support/scratch_dir.h"
+
+namespace kestrel {
+namespace {
+
+using test::ScratchDir;
+using test::WorkingDirectory;
+
+TEST(Drives, PathsMapThroughTheTable) {
+  ScratchDir c, d;
+  c.mkdir("Home/Me");
+  c.mkdir("trays");
+  d.mkdir("Show");
+  WorkingDirectory wd(c / "Home/Me");
+  Drives drives("C=" + c.path() + ";d=" + d.path(), c / "Home/Me");
+  EXPECT_EQ(drives.current_drive(), 'C');
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\Home\\Me");
+  EXPECT_EQ(drives.current_directory('D').value(), "D:\\");
+  struct Case {
+    const char* dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\TRAYS\\PIC.GIF", c / "trays/PIC.GIF"},
+      {"c:/trays/pic.gif", c / "trays/pic.gif"},
+      {"\\TRAYS", c / "trays"},
+      {"NOTES.TXT", c / "Home/Me/NOTES.TXT"},
+      {"..\\..\\TRAYS", c / "trays"},
+      {"\\..\\..\\TRAYS", c / "trays"},
+      {"C:", c / "Home/Me"},
+      {"D:\\SHOW\\NOW.GIF", d / "Show/NOW.GIF"},
+      {"D:NOW.GIF", d / "NOW.GIF"},
+      {".\\X", c / "Home/Me/X"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(drives.host_path(k.dos), k.host) << k.dos;
+  EXPECT_THROW(drives.host_path("Q:\\X"), Failure);
+}
+
+TEST(Drives, DriveCIsTheHostRootByDefault) {
+  Drives drives("", "/usr/lib");
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\usr\\lib");
+  EXPECT_EQ(drives.host_path("C:\\ETC"), "/etc");
+  EXPECT_EQ(drives.host_path("\\"), "/");
+}
+
+TEST(Drives, TheLongestMatchingFolderGivesTheCurrentDrive) {
+  ScratchDir c;
+  c.mkdir("inner/deep");
+  Drives drives("C=" + c.path() + ";E=" + c.path() + "/inner", c / "inner/deep");
+  EXPECT_EQ(drives.current_drive(), 'E');
+  EXPECT_EQ(drives.current_directory('E').value(), "E:\\deep");
+  EXPECT_EQ(drives.table_setting(), "C=" + c.path() + ";E=" + c.path() + "/inner");
+}
+
+TEST(Drives, OutsideEveryDriveHasNoDosPath) {
+  ScratchDir c, elsewhere;
+  Drives drives("C=" + c.path(), elsewhere.path());
+  EXPECT_FALSE(drives.current_directory('C').has_value());
+  EXPECT_EQ(drives.host_path("X.TXT"), elsewhere / "X.TXT");
+}
+
+TEST(Drives, CaseBlindLookupPrefersTheExactName) {
+  ScratchDir c;
+  c.write("abc.gif", "1");
+  c.write("ABC.GIF", "2");
+  c.write("Mixed.Txt", "3");
+  Drives drives("C=" + c.path(), c.path());
+  EXPECT_EQ(drives.host_path("abc.gif"), c / "abc.gif");
+  EXPECT_EQ(drives.host_path("ABC.GIF"), c / "ABC.GIF");
+  EXPECT_EQ(drives.host_path("Abc.Gif"), c / "ABC.GIF");  // first in name order
+  EXPECT_EQ(drives.host_path("MIXED.TXT"), c / "Mixed.Txt");
+  EXPECT_EQ(drives.host_path("NEW.TXT"), c / "NEW.TXT");  // kept as written
+  // Only a-z fold: bytes above 7Fh are compared as they are.
+  c.write("\xc3\xa9t\xc3\xa9", "4");  // "été"
+  EXPECT_EQ(drives.host_path("\xc3\xa9T\xc3\xa9"), c / "\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(drives.host_path("\xc3\x89t\xc3\x89"), c / "\xc3\x89t\xc3\x89");  // "ÉtÉ" is another name
+}
+
+TEST(Drives, TheListingFollowsChangesToTheFolder) {
+  ScratchDir c;
+  Drives drives("C=" + c.path(), c.path());
+  EXPECT_FALSE(drives.find_name(c.path(), "late.txt"));
+  c.write("LATE.TXT", "x");
+  EXPECT_EQ(drives.find_name(c.path(), "late.txt").value(), "LATE.TXT");
+}
+
+TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {
+  ScratchDir c, d;
+  c.mkdir("home");
+  d.mkdir("Trays");
+  WorkingDirectory wd(c / "home");
+  Drives drives("C=" + c.path() + ";D=" + d.path(), c / "home");
+  drives.change_directory("d:\\trays");
+  EXPECT_EQ(drives.current_drive(), 'D');
+  EXPECT_EQ(drives.current_directory('D').value(), "D:\\Trays");
+  EXPECT_EQ(std::filesystem::current_path(), d / "Trays");
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\home");  // each drive keeps its own
+  drives.change_directory("C:\\HOME");
+  EXPECT_EQ(drives.current_drive(), 'C');
+  EXPECT_EQ(std::filesystem::current_path(), c / "home");
+  EXPECT_THROW(drives.change_directory("C:\\MISSING"), Failure);
+  c.write("home/file", "x");
+  EXPECT_THROW(drives.change_directory("C:\\HOME\\FILE"), Failure);
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\home");
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,56 @@
+// The one failure path. A failure (a thrown Failure) goes to the active trap:
+// default_trap shows the current message on the error screen and ends the
+// run; a local trap handles it and the covered operation alone runs again.
+// While a trap handles a failure the handling flag is set, and a further
+// failure reaches no trap: the run ends with the unhandled-failure report.
+//
+// Exit statuses: 0 after a normal run, 1 after the error screen, 2 after the
+// unhandled-failure report, so a timer or a script can tell a failed run.
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+#include "platform/failure.h"
+#include "run/run_state.h"
+
+namespace kestrel {
+
+enum ExitStatus : int { kExitNormal = 0, kExitErrorScreen = 1, kExitUnhandled = 2 };
+
+// Thrown by end_run to unwind to main, which returns `status`.
+struct RunEnded {
+  int status;
+};
+
+void install_trap(RunState& s, Trap trap);
+[[noreturn]] void default_trap(RunState& s);
+void show_error_screen(RunState& s);
+[[noreturn]] void fail_with_message(RunState& s, std::string_view message);
+// Closes every channel, leaves the terminal usable and ends the run.
+[[noreturn]] void end_run(RunState& s, int status);
+
+// Hands a failure that unwound out of a step to the active trap.
+[[noreturn]] void deliver_failure(RunState& s, const Failure& failure);
+// The unhandled-failure report; `place` names where the failure happened.
+[[noreturn]] void report_unhandled(RunState& s, const Failure& failure, std::string_view place);
+
+// Runs the trap's handling of a failure of the covered operation.
+void handle_in_trap(RunState& s, const Failure& failure, std::string_view place);
+
+// Runs `operation` under the active local trap: each time it fails, the trap
+// handles the failure and the operation runs again from its beginning.
+template <class Operation>
+void retry_covered(RunState& s, Operation&& operation,
+                   std::source_location where = std::source_location::current()) {
+  for (;;) {
+    try {
+      operation();
+      return;
+    } catch (const Failure& failure) {
+      handle_in_trap(s, failure, where.function_name());
+    }
+  }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,144 @@
+#include "run/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include "run/messages.h"
+#include "support/fake_run.h"
+
+namespace kestrel {
+namespace {
+
+using test::FakeRun;
+
+// Runs `body` as a step of a run, the way run_rotation does, and returns the
+// exit status the run ends with.
+template <class Body>
+int run_as_step(RunState& s, Body body) {
+  try {
+    try {
+      install_trap(s, default_trap);
+      s.error_message = messages::kDefault;
+      body();
+      end_run(s, kExitNormal);
+    } catch (const Failure& f) {
+      deliver_failure(s, f);
+    }
+  } catch (const RunEnded& e) {
+    return e.status;
+  }
+  return -1;
+}
+
+TEST(ErrorScreen, MessageIsCentredWithHalvesGoingToEven) {
+  struct Case {
+    std::string_view message;
+    int column;
+  } cases[] = {
+      {messages::kOpenTrayFile, 16},     // 47 characters
+      {messages::kScreen, 16},           // 49
+      {messages::kDefault, 15},          // 50
+      {messages::kHomeDirectory, 14},    // 52
+      {messages::kBadDestination, 8},    // 64
+      {messages::kUpdateState, 20},      // 41
+      {messages::kSharing, 22},          // 36
+  };
+  for (const auto& c : cases) {
+    FakeRun run;
+    run.screen.set_colours(30, 5);
+    run.screen.print_line("left over");
+    run.state.error_message = c.message;
+    show_error_screen(run.state);
+    std::string expected = std::string(c.column - 1, ' ') + std::string(c.message);
+    expected.erase(expected.find_last_not_of(' ') + 1);
+    EXPECT_EQ(run.screen.row_text(12), expected) << c.message.size();
+    EXPECT_EQ(run.screen.cell(12, c.column).attr, 0x0B) << "light cyan on black";
+    for (int row = 1; row <= 25; ++row) {
+      if (row != 12) {
+        EXPECT_EQ(run.screen.row_text(row), "") << "row " << row;
+      }
+    }
+    EXPECT_EQ(run.screen.cell(1, 1).attr, 0x0B);
+    EXPECT_EQ(run.screen.cursor_row(), 24);
+    EXPECT_EQ(run.screen.cursor_column(), 1);
+    EXPECT_EQ(run.screen.attribute(), 0x07);
+  }
+}
+
+TEST(ErrorTrap, AFailureShowsTheCurrentMessageAndClosesEveryChannel) {
+  FakeRun run;
+  run.dir.write("A.TXT", "a\r\n");
+  int status = run_as_step(run.state, [&] {
+    run.channels.open_for_reading(1, "A.TXT");
+    run.channels.open_for_writing(3, "S.DAT");
+    run.channels.write_line(3, "NEW");
+    run.state.error_message = messages::kOpenState;
+    run.channels.open_for_reading(2, "MISSING.TRY");
+    ADD_FAILURE() << "ran on after the failure";
+  });
+  EXPECT_EQ(status, kExitErrorScreen);
+  EXPECT_NE(run.screen.row_text(12).find("Error opening DAT file!"), std::string::npos);
+  EXPECT_FALSE(run.channels.is_open(1));
+  EXPECT_FALSE(run.channels.is_open(3));
+  EXPECT_EQ(run.dir.read("S.DAT"), "NEW\r\n");  // what was written reaches the disk
+}
+
+TEST(ErrorTrap, FailWithMessageEndsTheRunOnTheErrorScreen) {
+  FakeRun run;
+  int status = run_as_step(run.state, [&] {
+    run.channels.open_for_writing(2, "X.DAT");
+    fail_with_message(run.state, messages::kTooFewSlides);
+  });
+  EXPECT_EQ(status, kExitErrorScreen);
+  EXPECT_EQ(run.state.error_message, messages::kTooFewSlides);
+  EXPECT_EQ(run.screen.row_text(12), std::string(18, ' ') + "KESTREL ERROR: Not enough slides to rotate!");
+  EXPECT_FALSE(run.channels.is_open(2));
+}
+
+int g_handled = 0;
+void counting_trap(RunState&) { ++g_handled; }
+
+TEST(ErrorTrap, OnlyTheCoveredOperationIsRetried) {
+  FakeRun run;
+  g_handled = 0;
+  int before = 0, attempts = 0, after = 0;
+  int status = run_as_step(run.state, [&] {
+    ++before;
+    install_trap(run.state, counting_trap);
+    retry_covered(run.state, [&] {
+      ++attempts;
+      EXPECT_FALSE(run.state.handling);
+      if (attempts < 3) fail("busy");
+    });
+    install_trap(run.state, default_trap);
+    ++after;
+  });
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(g_handled, 2);
+  EXPECT_EQ(after, 1);
+}
+
+void failing_trap(RunState& s) { s.channels.open_for_writing(2, "NO\\SUCH\\FOLDER\\X.DAT"); }
+
+TEST(ErrorTrap, AFailureWhileATrapHandlesOneGivesTheUnhandledReport) {
+  FakeRun run;
+  testing::internal::CaptureStdout();
+  int status = run_as_step(run.state, [&] {
+    run.channels.open_for_writing(3, "KEEP.DAT");
+    run.channels.write_line(3, "KEPT");
+    install_trap(run.state, failing_trap);
+    retry_covered(run.state, [&] { fail("state file missing"); });
+    ADD_FAILURE() << "ran on after the unhandled failure";
+  });
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, kExitUnhandled);
+  EXPECT_NE(out.find("Unhandled failure"), std::string::npos) << out;
+  EXPECT_NE(out.find("NO/SUCH/FOLDER"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Hit any key"), std::string::npos) << "no key prompt without a console";
+  EXPECT_EQ(run.screen.row_text(12), "") << "no error screen";
+  EXPECT_EQ(run.dir.read("KEEP.DAT"), "KEPT\r\n");
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,71 @@
+#include "run/run_driver.h"
+
+#include "config/configuration_file.h"
+#include "config/home_directory.h"
+#include "config/slide_tray_file.h"
+#include "present/destination_update.h"
+#include "present/status_screen.h"
+#include "rotation/select_linear.h"
+#include "rotation/select_random.h"
+#include "rotation/state_file.h"
+#include "run/error_trap.h"
+#include "run/messages.h"
+
+namespace kestrel {
+
+namespace {
+
+void run_steps(RunState& s) {
+  install_trap(s, default_trap);
+  s.error_message = messages::kDefault;
+  find_home_directory(s);
+  open_configuration_file(s);
+  count_trays(s);
+  open_configuration_file(s);
+  // The index is counted wider than the 16-bit count, so a count of 32,767
+  // still ends the loop.
+  for (int index = 1; index <= s.tray_count; ++index) {
+    s.tray_index = static_cast<int16_t>(index);
+    process_tray(s);
+  }
+  s.channels.close(kConfigChannel);
+  s.screen.set_colours(7, 0);
+  s.screen.move_cursor(24, 1);
+  end_run(s, kExitNormal);
+}
+
+}  // namespace
+
+void process_tray(RunState& s) {
+  read_tray_line(s);
+  open_tray_file(s);
+  read_destination(s);
+  open_tray_file(s);
+  check_slides(s);
+  open_state_file(s);
+  open_tray_file(s);
+  if (s.order_keyword == "LINEAR")
+    select_linear(s);
+  else
+    select_random(s);
+  write_state_file(s);
+  show_status_screen(s);
+  update_destination(s);
+  s.channels.close(kTrayChannel);
+  s.channels.close(kStateChannel);
+}
+
+int run_rotation(RunState& s) {
+  try {
+    try {
+      run_steps(s);
+    } catch (const Failure& failure) {
+      deliver_failure(s, failure);
+    }
+  } catch (const RunEnded& ended) {
+    return ended.status;
+  }
+  return kExitNormal;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,13 @@
+// The run driver: the one pass over the trays named in KESTREL.CFG, with the
+// per-tray steps in their fixed order.
+#pragma once
+
+#include "run/run_state.h"
+
+namespace kestrel {
+
+// Runs the whole run and returns its exit status (see error_trap.h).
+int run_rotation(RunState& s);
+void process_tray(RunState& s);
+
+}  // namespace kestrel

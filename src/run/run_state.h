@@ -1,0 +1,60 @@
+// The run-wide values every step works on, and the platform services a run
+// uses. There is one RunState per run; steps take it and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/channels.h"
+#include "platform/command.h"
+#include "platform/drives.h"
+#include "platform/screen.h"
+
+namespace kestrel {
+
+struct RunState;
+// A trap receives the failures of the operations it covers.
+using Trap = void (*)(RunState&);
+
+// The file channels, each with one fixed use for the whole run.
+enum Channel : int {
+  kConfigChannel = 1,       // KESTREL.CFG, and the scratch listing at the start
+  kTrayChannel = 2,         // the slide tray file, and a new state file
+  kStateChannel = 3,        // the tray state file
+  kDestinationChannel = 4,  // the destination during its sharing probe
+};
+
+struct RunState {
+  RunState(Drives& d, Channels& c, Screen& s, CommandRunner& r) : drives(d), channels(c), screen(s), commands(r) {}
+
+  std::string error_message;
+  std::string home_directory;
+  int16_t tray_count = 0;
+  int16_t tray_index = 0;
+  std::string config_line;
+  std::string order_keyword;
+  std::string tray_path;
+  std::string tray_directory;
+  std::string tray_file_name;
+  std::string destination;
+  std::string last_tray_slide;
+  int16_t slide_count = 0;
+  std::string state_file_path;
+  std::string previous_slide;
+  std::string chosen_slide;
+  std::string slide_description;
+
+  Trap active_trap = nullptr;
+  bool handling = false;  // a trap is handling a failure; a further one reaches none
+
+  Drives& drives;
+  Channels& channels;
+  Screen& screen;
+  CommandRunner& commands;
+  // The random draw in [0, 1); empty for the generator seeded from the time
+  // of day. Tests set it to choose a slide.
+  std::function<double()> draw_uniform;
+};
+
+}  // namespace kestrel

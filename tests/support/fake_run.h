@@ -1,0 +1,40 @@
+// A run in a scratch folder mapped as drive C:, with the screen as a model
+// only and a command runner that records the lines it is given instead of
+// starting processes. Tests of single steps build on it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/channels.h"
+#include "platform/command.h"
+#include "platform/drives.h"
+#include "platform/screen.h"
+#include "run/run_state.h"
+#include "support/scratch_dir.h"
+
+namespace kestrel::test {
+
+class FakeCommandRunner : public CommandRunner {
+ public:
+  int run(std::string_view line) override {
+    lines.emplace_back(line);
+    return on_run ? on_run(std::string(line)) : 0;
+  }
+  std::vector<std::string> lines;
+  // What the "interpreter" does and the status it returns.
+  std::function<int(const std::string&)> on_run;
+};
+
+struct FakeRun {
+  ScratchDir dir;
+  WorkingDirectory cwd{dir.path()};
+  Drives drives{"C=" + dir.path(), dir.path()};
+  Channels channels{drives};
+  Screen screen;
+  FakeCommandRunner commands;
+  RunState state{drives, channels, screen, commands};
+};
+
+}  // namespace kestrel::test
