@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -158,7 +159,7 @@ const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
   if (DIR* dir = opendir(host_dir.c_str())) {
     while (dirent* e = readdir(dir)) {
       std::string_view name = e->d_name;
-      if (name != "." && name != "..") listing.names.emplace_back(name);
+      if (name != "." && name != ".." && !is_temporary_name(name)) listing.names.emplace_back(name);
     }
     closedir(dir);
   }

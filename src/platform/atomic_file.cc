@@ -1,0 +1,149 @@
+#include "platform/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kSuffix = ".kestrel-tmp";
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A symbolic link is followed to the file it names, so the link stays.
+std::string resolve_links(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink(current.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return current;
+    std::string link(buf, static_cast<size_t>(n));
+    current = link[0] == '/' ? link : folder_of(current) + "/" + link;
+  }
+  fail_errno("resolve", path, ELOOP);
+}
+
+// Removes temporaries of `name` left by processes that no longer run.
+void remove_stale_temporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::string prefix = ".~" + name + ".";
+  while (dirent* e = readdir(dir)) {
+    std::string_view entry = e->d_name;
+    if (!is_temporary_name(entry) || entry.substr(0, prefix.size()) != prefix) continue;
+    std::string_view pid_text = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
+    long pid = strtol(std::string(pid_text).c_str(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      unlinkat(dirfd(dir), e->d_name, 0);
+  }
+  closedir(dir);
+}
+
+void sync_folder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name) {
+  return name.size() > 2 + kSuffix.size() && name.substr(0, 2) == ".~" &&
+         name.substr(name.size() - kSuffix.size()) == kSuffix;
+}
+
+AtomicReplacement::AtomicReplacement(const std::string& host_path) : target_(resolve_links(host_path)) {
+  std::string folder = folder_of(target_);
+  std::string name = name_of(target_);
+  remove_stale_temporaries(folder, name);
+  temp_ = folder + "/.~" + name + "." + std::to_string(getpid()) + std::string(kSuffix);
+  struct stat st;
+  bool existing = stat(target_.c_str(), &st) == 0;
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) fail_errno("create", temp_, errno);
+  if (existing) {
+    fchmod(fd_, st.st_mode & 07777);
+  } else {
+    // A new file gets the usual permissions under the process's umask.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+  }
+}
+
+AtomicReplacement::~AtomicReplacement() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    unlink(temp_.c_str());
+  }
+}
+
+void AtomicReplacement::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno("write", temp_, errno);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void AtomicReplacement::commit() {
+  if (fsync(fd_) != 0) fail_errno("flush", temp_, errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    int err = errno;
+    unlink(temp_.c_str());
+    fail_errno("close", temp_, err);
+  }
+  if (rename(temp_.c_str(), target_.c_str()) != 0) {
+    int err = errno;
+    unlink(temp_.c_str());
+    fail_errno("rename over", target_, err);
+  }
+  sync_folder(folder_of(target_));
+}
+
+bool can_replace(const std::string& host_path, int* error_number) {
+  std::string target = resolve_links(host_path);
+  int err = 0;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      err = EISDIR;
+    else if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+      err = errno;
+  }
+  if (!err && faccessat(AT_FDCWD, folder_of(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) err = errno;
+  if (error_number) *error_number = err;
+  return err == 0;
+}
+
+void replace_file(const std::string& host_path, std::string_view content) {
+  AtomicReplacement replacement(host_path);
+  replacement.write(content);
+  replacement.commit();
+}
+
+}  // namespace kestrel
