@@ -1,0 +1,12 @@
+// Draws the terminal demo on standard output, for the terminal test.
+#include <unistd.h>
+
+#include "platform/terminal.h"
+#include "platform/terminal_demo.h"
+
+int main() {
+  kestrel::Screen screen(std::make_unique<kestrel::Terminal>(1));
+  kestrel::draw_terminal_demo(screen);
+  screen.release_terminal();
+  return 0;
+}
