@@ -22,12 +22,7 @@ void run_steps(RunState& s) {
   open_configuration_file(s);
   count_trays(s);
   open_configuration_file(s);
-  // The index is counted wider than the 16-bit count, so a count of 32,767
-  // still ends the loop.
-  for (int index = 1; index <= s.tray_count; ++index) {
-    s.tray_index = static_cast<int16_t>(index);
-    process_tray(s);
-  }
+  run_tray_loop(s, process_tray);
   s.channels.close(kConfigChannel);
   s.screen.set_colours(7, 0);
   s.screen.move_cursor(24, 1);
@@ -35,6 +30,15 @@ void run_steps(RunState& s) {
 }
 
 }  // namespace
+
+void run_tray_loop(RunState& s, void (*pass)(RunState&)) {
+  // The index is counted wider than the 16-bit count, so a count of 32,767
+  // still ends the loop instead of wrapping.
+  for (int index = 1; index <= s.tray_count; ++index) {
+    s.tray_index = static_cast<int16_t>(index);
+    pass(s);
+  }
+}
 
 void process_tray(RunState& s) {
   read_tray_line(s);
