@@ -1,0 +1,111 @@
+#include "home.h"
+
+#include <fcntl.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kestrel::test {
+
+Home::Home() = default;
+
+std::string Home::build_dir() const {
+  const char* dir = std::getenv("KESTREL_BUILD_DIR");
+  return dir ? dir : ".";
+}
+
+std::string Home::kestrel() const { return build_dir() + "/kestrel"; }
+
+std::string Home::config_line(const std::string& keyword, const std::string& tray_path) {
+  std::string line = keyword;
+  line.resize(16, ' ');
+  return line + tray_path;
+}
+
+void Home::tray(const std::string& rel, const std::string& destination, const std::vector<std::string>& slides) const {
+  std::string text = "DESTINATION=" + destination + "\r\n";
+  std::string folder = rel.substr(0, rel.rfind('/') + 1);
+  for (const auto& slide : slides) {
+    text += slide + "\r\n";
+    std::string name = slide.substr(0, slide.rfind(','));
+    if (!name.empty() && name.find_first_of("*?") == std::string::npos && !dir_.exists(folder + name))
+      dir_.write(folder + name, "slide " + name + "\n");
+  }
+  dir_.write(rel, text);
+}
+
+void Home::config(const std::vector<std::string>& lines) const {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  dir_.write("KESTREL.CFG", text);
+}
+
+std::vector<std::string> Home::environment() const {
+  return {"KESTREL_DRIVES=C=" + dir_.path(), "PATH=/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8"};
+}
+
+PtyRun Home::run_on_terminal(double timeout_seconds) const {
+  PtyOptions options;
+  options.argv = {kestrel()};
+  options.env = environment();
+  options.cwd = dir_.path();
+  options.timeout_seconds = timeout_seconds;
+  return run_on_pty(options);
+}
+
+namespace {
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+}  // namespace
+
+PlainRun Home::run_plain(double timeout_seconds) const {
+  std::string out_path = dir_.path() + "/../" + std::to_string(getpid()) + "-" + std::to_string(rand()) + ".out";
+  std::string err_path = out_path + ".err";
+  std::vector<std::string> env = environment();
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = kestrel();
+  std::string cwd = dir_.path();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    char* argv[] = {program.data(), nullptr};
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  PlainRun result;
+  int status = 0;
+  for (double waited = 0;; waited += 0.01) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (waited > timeout_seconds) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(10000);
+  }
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = slurp(out_path);
+  result.err = slurp(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return result;
+}
+
+}  // namespace kestrel::test

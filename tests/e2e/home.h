@@ -1,0 +1,48 @@
+// The whole-program fixture: a scratch folder mapped as drive C: that holds a
+// KESTREL.CFG, tray files and slides, and ways to run the real kestrel (with
+// its bundled kestrel-command) in it, on a pseudo-terminal read back through
+// a terminal emulator, or without a terminal as a timer would run it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pty_screen.h"
+#include "support/scratch_dir.h"
+
+namespace kestrel::test {
+
+struct PlainRun {
+  int exit_status = -1;
+  std::string out;
+  std::string err;
+};
+
+class Home {
+ public:
+  Home();
+  const ScratchDir& dir() const { return dir_; }
+  std::string path(const std::string& rel) const { return dir_ / rel; }
+  void write(const std::string& rel, const std::string& bytes) const { dir_.write(rel, bytes); }
+  std::string read(const std::string& rel) const { return dir_.read(rel); }
+  bool exists(const std::string& rel) const { return dir_.exists(rel); }
+
+  // A configuration line: the keyword in columns 1 to 6, the path from 17.
+  static std::string config_line(const std::string& keyword, const std::string& tray_path);
+  // Writes a tray file with its destination line and the slides "NAME,DESC",
+  // and creates each slide file holding "slide NAME".
+  void tray(const std::string& rel, const std::string& destination, const std::vector<std::string>& slides) const;
+  void config(const std::vector<std::string>& lines) const;
+
+  std::vector<std::string> environment() const;
+  PtyRun run_on_terminal(double timeout_seconds = 30) const;
+  PlainRun run_plain(double timeout_seconds = 30) const;
+
+  std::string kestrel() const;
+  std::string build_dir() const;
+
+ private:
+  ScratchDir dir_;
+};
+
+}  // namespace kestrel::test

@@ -1,0 +1,252 @@
+// Whole-program tests: the real kestrel and kestrel-command in a scratch
+// folder mapped as drive C:, with the screen read back through a terminal
+// emulator on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "home.h"
+
+namespace kestrel::test {
+namespace {
+
+// The UTF-8 a PC shows for the code page 437 bytes of the screen's texts.
+std::string shown(std::string text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == 0xAE) out += "\u00AB";
+    else if (c == 0xAF) out += "\u00BB";
+    else if (c == 0xB1) out += "\u2592";
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+int centred_column(size_t length) { return static_cast<int>(std::nearbyint((80.0 - static_cast<double>(length)) / 2.0)); }
+
+// Checks that `text` stands at row, col in the given colours, and that the
+// cells left and right of it are not part of it.
+void expect_text(const PtyRun& run, int row, int col, const std::string& text, int fg, int bg, bool blink = false) {
+  std::string row_text = run.row_text(row);
+  std::string expected = std::string(col - 1, ' ') + shown(text);
+  while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+  EXPECT_EQ(row_text.substr(0, expected.size()), expected) << describe_row(run, row);
+  for (size_t i = 0; i < text.size(); ++i) {
+    ScreenCell cell = run.cell(row, col + static_cast<int>(i));
+    ASSERT_EQ(cell.fg, fg) << "row " << row << " col " << col + i << "\n" << describe_row(run, row);
+    ASSERT_EQ(cell.bg, bg) << "row " << row << " col " << col + i << "\n" << describe_row(run, row);
+    ASSERT_EQ(cell.blink, blink) << "row " << row << " col " << col + i << "\n" << describe_row(run, row);
+  }
+}
+
+const std::string kBanner = " \xAE\xAE\xAE Kestrel projector advancing to next frame! \xAF\xAF\xAF ";
+const std::string kWait = " \xAE\xAE\xAE The destination file is open ... Please wait! \xAF\xAF\xAF ";
+
+std::vector<std::string> numbered_slides(int count, const std::string& description = " slide") {
+  std::vector<std::string> slides;
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "S%02d.TXT", i);
+    slides.push_back(std::string(name) + "," + description + std::to_string(i));
+  }
+  return slides;
+}
+
+TEST(StatusScreen, DrawnCellByCell) {
+  for (int count : {2, 12}) {
+    Home home;
+    home.tray("TRAYS/MORNING.TRY", "C:\\SHOW\\NOW.TXT", numbered_slides(count));
+    home.write("SHOW/NOW.TXT", "old\n");
+    home.config({Home::config_line("LINEAR", "C:\\TRAYS\\MORNING.TRY")});
+    PtyRun run = home.run_on_terminal();
+    ASSERT_EQ(run.exit_status, 0) << run.raw_output;
+    SCOPED_TRACE("slides: " + std::to_string(count));
+    expect_text(run, 6, 13, kBanner, 14, 5, true);
+    expect_text(run, 8, 28, "Number Of Slide Trays: 1", 15, 3);
+    expect_text(run, 9, 20, "Current Slide Tray: C:\\TRAYS\\MORNING.TRY", 15, 3);
+    expect_text(run, 10, 21, "Destination For Slide: C:\\SHOW\\NOW.TXT", 15, 3);
+    std::string row11 = "Total Number Of Slides In Slide Tray: " + std::to_string(count);
+    expect_text(run, 11, centred_column(row11.size()), row11, 15, 3);
+    if (count == 12) {
+      EXPECT_EQ(centred_column(row11.size()), 20);
+    }
+    expect_text(run, 12, 21, "Current DAT File: C:\\TRAYS\\MORNING.DAT", 15, 3);
+    // The state file was created naming the last slide, so the first comes next.
+    std::string row15 = " NEW SLIDE: slide1 ";
+    expect_text(run, 15, centred_column(row15.size()), row15, 15, 1);
+    expect_text(run, 18, 5, std::string(72, '\xB1'), 15, 3);
+    EXPECT_EQ(run.cell(18, 77).chars, U"") << describe_row(run, 18);
+    EXPECT_EQ(run.cursor_row, 24);
+    EXPECT_EQ(run.cursor_col, 1);
+    EXPECT_TRUE(run.cursor_visible);
+    EXPECT_EQ(run.raw_output.find("\x1b[0m", run.raw_output.size() - 16) != std::string::npos, true)
+        << "attributes reset at the end";
+    EXPECT_EQ(home.read("SHOW/NOW.TXT"), "slide S01.TXT\n");
+    EXPECT_EQ(home.read("TRAYS/MORNING.DAT"), "S01.TXT\r\n");
+  }
+}
+
+TEST(StatusScreen, DescriptionRow) {
+  struct Case {
+    size_t length;
+    std::string row15;  // empty: computed from the description
+    int column;
+  } cases[] = {
+      {1, " NEW SLIDE:  ", 34},
+      {66, "", 1},
+      {70, " NEW SLIDE:  SLIDE DESCRIPTION TO LONG TO DISPLAY! ", 14},
+      {80, " NEW SLIDE:  SLIDE DESCRIPTION TO LONG TO DISPLAY! ", 14},
+  };
+  for (const auto& c : cases) {
+    Home home;
+    std::string description(c.length, 'd');
+    description[0] = '_';
+    home.tray("T/A.TRY", "C:\\D.TXT", {"ONE.TXT," + description, "TWO.TXT,two"});
+    home.write("T/A.DAT", "TWO.TXT\r\n");
+    home.config({Home::config_line("LINEAR", "C:\\T\\A.TRY")});
+    PtyRun run = home.run_on_terminal();
+    ASSERT_EQ(run.exit_status, 0) << "description of " << c.length << "\n" << run.raw_output;
+    std::string row15 = c.row15.empty() ? " NEW SLIDE: " + description.substr(1) + " " : c.row15;
+    expect_text(run, 15, c.column, row15, 15, 1);
+    EXPECT_EQ(home.read("D.TXT"), "slide ONE.TXT\n") << c.length;
+  }
+}
+
+TEST(Runs, LinearAdvancesAndWraps) {
+  Home home;
+  home.tray("TRAYS/T.TRY", "C:\\OUT.TXT", {"A.TXT,a", "B.TXT,b", "C.TXT,c"});
+  home.config({Home::config_line("linear", "c:\\trays\\t.try")});
+  for (const char* expected : {"A", "B", "C", "A", "B"}) {
+    PlainRun run = home.run_plain();
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "") << "a successful run without a terminal prints nothing";
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(home.read("TRAYS/T.DAT"), std::string(expected) + ".TXT\r\n");
+    EXPECT_EQ(home.read("OUT.TXT"), "slide " + std::string(expected) + ".TXT\n");
+  }
+}
+
+TEST(Runs, RandomChoosesEverySlideAndTheDestinationFollowsTheStateFile) {
+  Home home;
+  home.tray("R/T.TRY", "C:\\OUT.TXT", {"A.TXT,a", "B.TXT,b", "C.TXT,c"});
+  home.config({Home::config_line("RANDOM", "C:\\R\\T.TRY")});
+  std::map<std::string, int> chosen;
+  for (int i = 0; i < 30; ++i) {
+    PlainRun run = home.run_plain();
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string state = home.read("R/T.DAT");
+    ASSERT_EQ(state.substr(state.size() - 2), "\r\n");
+    std::string name = state.substr(0, state.size() - 2);
+    EXPECT_EQ(home.read("OUT.TXT"), "slide " + name + "\n");
+    ++chosen[name];
+    usleep(12000);  // the generator is seeded from the hundredths of a second
+  }
+  EXPECT_EQ(chosen.size(), 3u);
+}
+
+TEST(ErrorScreens, WithoutATerminalTheMessageGoesToStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(Home&)> setup;
+    std::string message;
+  } cases[] = {
+      {"no configuration", [](Home&) {}, "KESTREL ERROR: Could not open KESTREL.CFG!"},
+      {"empty configuration", [](Home& h) { h.write("KESTREL.CFG", ""); },
+       "KESTREL ERROR: Error determining the number of slide trays!"},
+      {"missing tray file",
+       [](Home& h) { h.config({Home::config_line("LINEAR", "C:\\NONE\\T.TRY")}); },
+       "KESTREL ERROR: Error opening slide tray file!"},
+      {"one slide",
+       [](Home& h) {
+         h.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a"});
+         h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+       },
+       "KESTREL ERROR: Not enough slides to rotate!"},
+      {"destination in a missing folder",
+       [](Home& h) {
+         h.tray("T/T.TRY", "C:\\NOWHERE\\O.TXT", {"A.TXT,a", "B.TXT,b"});
+         h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+       },
+       "KESTREL ERROR: File sharing error!"},
+      {"failing copy: the slide is a folder",
+       [](Home& h) {
+         h.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a", "SUB,b"});
+         h.dir().mkdir("T/SUB");
+         h.write("T/T.DAT", "A.TXT\r\n");
+         h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+       },
+       "KESTREL ERROR: Error updating destination file!"},
+      {"copy command over 124 characters",
+       [](Home& h) {
+         std::string folder(100, 'F');
+         h.dir().mkdir(folder);
+         h.tray("T/T.TRY", "C:\\" + folder + "\\O.TXT", {"A.TXT,a", "B.TXT,b"});
+         h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+       },
+       "KESTREL ERROR: Error updating destination file!"},
+  };
+  for (const auto& c : cases) {
+    Home home;
+    c.setup(home);
+    PlainRun run = home.run_plain();
+    EXPECT_EQ(run.exit_status, 1) << c.name;
+    EXPECT_EQ(run.err, c.message + "\n") << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+  }
+}
+
+TEST(ErrorScreens, OnATerminalTheMessageIsCentredOnRow12) {
+  Home home;
+  PtyRun run = home.run_on_terminal();
+  EXPECT_EQ(run.exit_status, 1);
+  std::string message = " KESTREL ERROR: Could not open KESTREL.CFG! ";
+  expect_text(run, 12, 18, message, 11, 0);
+  for (int row = 1; row <= 25; ++row) {
+    if (row != 12) {
+      EXPECT_EQ(run.row_text(row), "") << describe_row(run, row);
+    }
+  }
+  EXPECT_EQ(run.cursor_row, 24);
+  EXPECT_EQ(run.cursor_col, 1);
+}
+
+TEST(Destination, WaitsWhileAnotherProgramHoldsALock) {
+  Home home;
+  home.tray("T/T.TRY", "C:\\HELD.TXT", {"A.TXT,a", "B.TXT,b"});
+  home.write("HELD.TXT", "old\n");
+  home.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = open(home.path("HELD.TXT").c_str(), O_RDWR);
+    flock(fd, LOCK_EX);
+    ssize_t ignored = write(ready[1], "x", 1);
+    (void)ignored;
+    usleep(3000000);  // past the 1.5 s of the progress bar
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  rusage before{}, after{};
+  getrusage(RUSAGE_CHILDREN, &before);
+  PtyRun run = home.run_on_terminal();
+  getrusage(RUSAGE_CHILDREN, &after);
+  int status;
+  waitpid(holder, &status, 0);
+  ASSERT_EQ(run.exit_status, 0) << run.raw_output;
+  expect_text(run, 6, 13, kWait, 14, 5, true);
+  EXPECT_EQ(home.read("HELD.TXT"), "slide A.TXT\n");
+  double cpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+               (after.ru_utime.tv_usec - before.ru_utime.tv_usec + after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
+  EXPECT_LT(cpu, 0.5) << "seconds of CPU while waiting about 1.5 s for the lock";
+}
+
+}  // namespace
+}  // namespace kestrel::test
