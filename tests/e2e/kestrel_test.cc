@@ -250,3 +250,60 @@ TEST(Destination, WaitsWhileAnotherProgramHoldsALock) {
 
 }  // namespace
 }  // namespace kestrel::test
+
+namespace kestrel::test {
+namespace {
+
+TEST(Signals, TerminationRestoresTheTerminal) {
+  Home home;
+  home.tray("T/T.TRY", "C:\\HELD.TXT", {"A.TXT,a", "B.TXT,b"});
+  home.write("HELD.TXT", "old\n");
+  home.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = open(home.path("HELD.TXT").c_str(), O_RDWR);
+    flock(fd, LOCK_EX);
+    usleep(8000000);
+    _exit(0);
+  }
+  usleep(100000);
+  PtyOptions options;
+  options.argv = {home.kestrel()};
+  options.env = home.environment();
+  options.cwd = home.dir().path();
+  options.settle_seconds = 0.06;  // quiet between two probes of the held destination
+  options.while_running = [](pid_t pid) { kill(pid, SIGTERM); };
+  PtyRun run = run_on_pty(options);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(run.exit_status, 143);
+  EXPECT_TRUE(run.cursor_visible);
+  EXPECT_EQ(home.read("HELD.TXT"), "old\n");
+  EXPECT_EQ(home.read("T/T.DAT"), "A.TXT\r\n") << "the state file already names the new slide";
+  std::string tail = run.raw_output.substr(run.raw_output.size() - 10);
+  EXPECT_NE(tail.find("\x1b[0m"), std::string::npos);
+}
+
+TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
+  Home home;
+  home.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a", "B.TXT,b"});
+  home.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+  // An ordinary user may write the home folder but not the tray folder.
+  chmod(home.dir().path().c_str(), 0777);
+  chmod(home.path("T").c_str(), 0555);
+  chmod(home.path("O.TXT").c_str(), 0666);
+  PtyOptions options;
+  options.argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", home.kestrel()};
+  options.env = home.environment();
+  options.cwd = home.dir().path();
+  options.input = "k";
+  PtyRun run = run_on_pty(options);
+  EXPECT_EQ(run.exit_status, 2) << run.raw_output;
+  EXPECT_NE(run.raw_output.find("Unhandled failure"), std::string::npos) << run.raw_output;
+  EXPECT_NE(run.raw_output.find("Hit any key to return to system"), std::string::npos) << run.raw_output;
+  EXPECT_EQ(run.raw_output.find("KESTREL ERROR"), std::string::npos) << "no error screen";
+  EXPECT_FALSE(home.exists("T/T.DAT"));
+}
+
+}  // namespace
+}  // namespace kestrel::test
