@@ -57,6 +57,16 @@ class ProcessRunner : public CommandRunner {
     return bundled_interpreter_path();
   }
 
+  // The child sees this process's environment with the drive table it is
+  // using, so both resolve DOS paths alike.
+  std::vector<std::string> child_environment() const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).substr(0, 15) != "KESTREL_DRIVES=") env.emplace_back(*e);
+    env.push_back("KESTREL_DRIVES=" + drives_.table_setting());
+    return env;
+  }
+
   int spawn_and_wait(const std::string& program, std::string line) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) fail_errno("pipe", "", errno);
@@ -66,8 +76,12 @@ class ProcessRunner : public CommandRunner {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     std::string slash_c = "/C";
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), slash_c.data(), line.data(), nullptr};
+    std::vector<std::string> env = child_environment();
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t pid;
-    int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (err != 0) {

@@ -1,0 +1,201 @@
+// COPY [/Y] [/V] source [destination]: copies one file over another without
+// asking. The destination is replaced atomically, so a failed or killed copy
+// leaves its old content whole; /V reads the copy back from the disk and
+// compares it with the source before it takes the destination's place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/atomic_file.h"
+#include "platform/command/builtins.h"
+#include "platform/command/parse.h"
+#include "platform/failure.h"
+#include "platform/listing.h"
+#include "platform/text.h"
+#include "platform/wildcard.h"
+
+namespace kestrel::command {
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+
+struct Options {
+  bool verify = false;
+  std::vector<std::string> names;
+};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The host path of the source: with wildcards, the first regular file that
+// matches in name order.
+std::string find_source(Drives& drives, const std::string& pattern) {
+  char last = pattern.empty() ? '\\' : pattern.back();
+  if (last == '\\' || last == '/' || last == ':') fail_errno("find", pattern, ENOENT);
+  MatchedEntries found = match_entries(drives, pattern);
+  for (const auto& name : found.names) {
+    std::string path = join(found.host_dir, name);
+    struct stat st;
+    if (!has_wildcards(pattern) || (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))) return path;
+  }
+  fail_errno("find", pattern, ENOENT);
+}
+
+// Opening never waits on a pipe or a device, and only a regular file is read.
+int open_source(const std::string& path, struct stat* st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fail_errno("open", path, errno);
+  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    fail_errno("read", path, EACCES);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The host path to replace: a folder receives the file under the source's name.
+std::string destination_path(Drives& drives, const std::string& dos, const std::string& source) {
+  std::string host = drives.host_path(dos);
+  struct stat st;
+  bool exists = stat(host.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return join(host, name_of(source));
+  if (!dos.empty() && (dos.back() == '\\' || dos.back() == '/')) fail_errno("find", dos, ENOTDIR);
+  if (exists && !S_ISREG(st.st_mode)) fail_errno("replace", host, EACCES);
+  return host;
+}
+
+void read_write(int in, int out, const std::string& path) {
+  auto buffer = std::make_unique<char[]>(kChunk);
+  for (;;) {
+    ssize_t n = ::read(in, buffer.get(), kChunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno("read", path, errno);
+    if (n == 0) return;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buffer.get() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) fail_errno("write", path, errno);
+      done += w;
+    }
+  }
+}
+
+// copy_file_range where the file systems allow it, plain reads and writes
+// otherwise; either way in constant memory.
+void copy_data(int in, int out, const std::string& path) {
+  bool copied_any = false;
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n > 0) {
+      copied_any = true;
+      continue;
+    }
+    if (n == 0 && copied_any) return;
+    if (n < 0 && errno == EINTR) continue;
+    // Files that claim to be empty (as in /proc) still go through read().
+    if (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF || errno == ETXTBSY)
+      return read_write(in, out, path);
+    fail_errno("write", path, errno);
+  }
+}
+
+size_t read_at(int fd, char* buffer, size_t size, off_t offset, const std::string& path) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno("read back", path, errno);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+// Reads the copy back from the disk, not from the cache, and compares.
+void verify(int source, int copy, const std::string& path) {
+  if (fdatasync(copy) != 0) fail_errno("flush", path, errno);
+  posix_fadvise(copy, 0, 0, POSIX_FADV_DONTNEED);
+  auto a = std::make_unique<char[]>(kChunk);
+  auto b = std::make_unique<char[]>(kChunk);
+  for (off_t offset = 0;; offset += static_cast<off_t>(kChunk)) {
+    size_t n = read_at(source, a.get(), kChunk, offset, path);
+    size_t m = read_at(copy, b.get(), kChunk, offset, path);
+    if (n != m || std::memcmp(a.get(), b.get(), n) != 0) fail("Verify error");
+    if (n < kChunk) return;
+  }
+}
+
+void copy_file(Drives& drives, const Options& options) {
+  std::string source = find_source(drives, options.names[0]);
+  struct stat source_st;
+  Descriptor in(open_source(source, &source_st));
+  std::string dos_destination = options.names.size() > 1 ? options.names[1] : ".";
+  if (is_nul_device(dos_destination)) return;
+  if (has_wildcards(dos_destination)) fail("Invalid filename");
+  std::string destination = destination_path(drives, dos_destination, source);
+  struct stat st;
+  if (stat(destination.c_str(), &st) == 0 && st.st_dev == source_st.st_dev && st.st_ino == source_st.st_ino)
+    fail("File cannot be copied onto itself");
+  std::unique_ptr<AtomicReplacement> out;
+  try {
+    out = std::make_unique<AtomicReplacement>(destination);
+  } catch (const Failure& f) {
+    if (f.error_number() == ENOENT) fail_errno("create", destination, ENOTDIR);
+    throw;
+  }
+  copy_data(in.get(), out->fd(), destination);
+  if (options.verify) verify(in.get(), out->fd(), destination);
+  out->commit();
+}
+
+}  // namespace
+
+int copy_command(Drives& drives, const Arguments& args) {
+  Options options;
+  for (const auto& arg : args) {
+    if (arg.empty() || arg[0] != '/') {
+      options.names.push_back(arg);
+    } else if (equal_ignoring_case(arg, "/V")) {
+      options.verify = true;
+    } else if (!equal_ignoring_case(arg, "/Y") && !equal_ignoring_case(arg, "/-Y")) {
+      say("Invalid switch - " + arg);
+      return 1;
+    }
+  }
+  if (options.names.empty()) {
+    say("Required parameter missing");
+    return 1;
+  }
+  if (options.names.size() > 2) {
+    say("Too many parameters - " + options.names[2]);
+    return 1;
+  }
+  copy_file(drives, options);
+  say("        1 file(s) copied");
+  return 0;
+}
+
+}  // namespace kestrel::command

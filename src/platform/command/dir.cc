@@ -1,0 +1,173 @@
+// DIR [pattern]: lists the matching entries of a folder in the MS-DOS layout.
+// The fourth line, " Directory of C:\PATH", is read by programs that want
+// to learn the current directory, so its lead-in is fixed.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/command/builtins.h"
+#include "platform/listing.h"
+#include "platform/wildcard.h"
+
+namespace kestrel::command {
+
+namespace {
+
+struct Entry {
+  std::string name;
+  struct stat st {};
+};
+
+std::string pad_right(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string pad_left(const std::string& text, size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+bool has_folder_part(std::string_view pattern) { return pattern.find_first_of("\\/") != std::string_view::npos; }
+
+std::string_view name_part(std::string_view pattern) {
+  size_t cut = pattern.find_last_of("\\/");
+  if (cut != std::string_view::npos) return pattern.substr(cut + 1);
+  if (pattern.size() >= 2 && pattern[1] == ':') return pattern.substr(2);
+  return pattern;
+}
+
+bool is_directory(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A pattern naming a folder lists that folder's contents.
+std::string expand_folder(Drives& drives, const std::string& pattern) {
+  if (pattern.empty() || has_wildcards(pattern)) return pattern;
+  char last = pattern.back();
+  if (last == '\\' || last == '/' || last == ':') return pattern;
+  return is_directory(drives.host_path(pattern)) ? pattern + "\\" : pattern;
+}
+
+// The DOS path of a host folder on `drive`, keeping the host's letter case.
+std::string dos_path_of(Drives& drives, char drive, const std::string& host_dir) {
+  std::string root = drives.host_path(std::string{drive, ':', '\\'});
+  std::string prefix = root == "/" ? root : root + "/";
+  std::string out{drive, ':', '\\'};
+  if (host_dir == root) return out;
+  if (host_dir.compare(0, prefix.size(), prefix) != 0) return host_dir;
+  for (char c : host_dir.substr(prefix.size())) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+std::string serial_number(const std::string& host_dir) {
+  struct statvfs vfs {};
+  uint64_t id = statvfs(host_dir.c_str(), &vfs) == 0 ? vfs.f_fsid : 0;
+  struct stat st {};
+  if (id == 0 && stat(host_dir.c_str(), &st) == 0) id = st.st_dev;
+  auto folded = static_cast<uint32_t>(id ^ (id >> 32));
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X-%04X", folded >> 16, folded & 0xFFFF);
+  return text;
+}
+
+bool fits_eight_three(const std::string& name, size_t dot) {
+  if (dot == std::string::npos) return !name.empty() && name.size() <= 8;
+  return dot >= 1 && dot <= 8 && name.size() - dot - 1 <= 3 && name.find('.') == dot;
+}
+
+// "COMMAND  COM" when the name fits 8.3; any other name as it is.
+std::string name_column(const std::string& name) {
+  size_t dot = name.find('.');
+  if (name != "." && name != ".." && fits_eight_three(name, dot)) {
+    std::string base = name.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    return pad_right(base, 8) + " " + pad_right(extension, 3);
+  }
+  return name.size() < 12 ? pad_right(name, 12) : name + " ";
+}
+
+std::string stamp(time_t when) {
+  struct tm t {};
+  localtime_r(&when, &t);
+  int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+  char date[48], clock[48];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", t.tm_mon + 1, t.tm_mday, (t.tm_year % 100 + 100) % 100);
+  std::snprintf(clock, sizeof clock, "%d:%02d%c", hour, t.tm_min, t.tm_hour < 12 ? 'a' : 'p');
+  return std::string(date) + " " + pad_left(clock, 7);
+}
+
+std::string entry_line(const Entry& e) {
+  std::string size = S_ISDIR(e.st.st_mode) ? " <DIR>        "
+                                           : pad_left(grouped_number(static_cast<uint64_t>(e.st.st_size)), 14);
+  return name_column(e.name) + size + " " + stamp(e.st.st_mtime);
+}
+
+Entry entry_of(const std::string& host_dir, const std::string& name) {
+  Entry e{name};
+  std::string path = host_dir == "/" ? "/" + name : host_dir + "/" + name;
+  if (stat(path.c_str(), &e.st) != 0) lstat(path.c_str(), &e.st);
+  return e;
+}
+
+bool lists_everything(std::string_view name) { return name.empty() || name == "*" || name == "*.*" || name == "*."; }
+
+std::vector<Entry> entries_of(Drives& drives, const MatchedEntries& found, std::string_view name) {
+  std::vector<Entry> out;
+  bool at_root = found.host_dir == drives.host_path(std::string{found.drive, ':', '\\'});
+  if (!at_root && lists_everything(name)) {
+    out.push_back(entry_of(found.host_dir, "."));
+    out.push_back(entry_of(found.host_dir, ".."));
+  }
+  for (const auto& n : found.names) out.push_back(entry_of(found.host_dir, n));
+  return out;
+}
+
+int list(Drives& drives, const std::string& pattern) {
+  MatchedEntries found = match_entries(drives, pattern);
+  std::string directory = has_folder_part(pattern)
+                              ? dos_path_of(drives, found.drive, found.host_dir)
+                              : drives.current_directory(found.drive).value_or(found.host_dir);
+  say("");
+  say(std::string(" Volume in drive ") + found.drive + " has no label");
+  say(" Volume Serial Number is " + serial_number(found.host_dir));
+  say(" Directory of " + directory);
+  say("");
+  std::vector<Entry> entries = entries_of(drives, found, name_part(pattern));
+  if (entries.empty()) {
+    say("File not found");
+    return 1;
+  }
+  uint64_t bytes = 0;
+  for (const auto& e : entries) {
+    say(entry_line(e));
+    if (S_ISREG(e.st.st_mode)) bytes += static_cast<uint64_t>(e.st.st_size);
+  }
+  say(pad_left(std::to_string(entries.size()), 9) + " file(s) " + pad_left(grouped_number(bytes), 14) + " bytes");
+  say(std::string(18, ' ') + pad_left(grouped_number(bytes_free(found.host_dir)), 14) + " bytes free");
+  return 0;
+}
+
+}  // namespace
+
+int dir_command(Drives& drives, const Arguments& args) {
+  std::string pattern;
+  bool have_pattern = false;
+  for (const auto& arg : args) {
+    if (!arg.empty() && arg[0] == '/') {
+      say("Invalid switch - " + arg);
+      return 1;
+    }
+    if (have_pattern) {
+      say("Too many parameters - " + arg);
+      return 1;
+    }
+    pattern = arg;
+    have_pattern = true;
+  }
+  return list(drives, expand_folder(drives, pattern));
+}
+
+}  // namespace kestrel::command

@@ -1,0 +1,104 @@
+// Any other command names a program: it is looked for in the current
+// directory, then in each folder of PATH, ignoring letter case, and started
+// directly in place of the interpreter, so its exit status is the command's.
+// A name without an extension also finds NAME.COM and NAME.EXE.
+//
+// PATH may be a DOS list ("C:\BIN;D:\TOOLS", through the drive table) or the
+// host's own list of folders ("/usr/bin:/bin").
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/command/builtins.h"
+#include "platform/failure.h"
+
+namespace kestrel::command {
+
+namespace {
+
+bool is_program(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != separator) continue;
+    if (i > start) parts.emplace_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::vector<std::string> search_folders(Drives& drives) {
+  std::vector<std::string> folders = {drives.host_path(".")};
+  const char* path = std::getenv("PATH");
+  std::string_view list = path ? path : "";
+  bool dos_list = list.find_first_of(";\\") != std::string_view::npos;
+  for (const auto& entry : split(list, dos_list ? ';' : ':')) {
+    if (!dos_list) {
+      folders.push_back(entry);
+      continue;
+    }
+    try {
+      folders.push_back(drives.host_path(entry));
+    } catch (const Failure&) {
+      // A PATH entry on a drive that does not exist is passed over.
+    }
+  }
+  return folders;
+}
+
+std::vector<std::string> candidate_names(const std::string& name) {
+  if (name.find('.') != std::string::npos) return {name};
+  return {name, name + ".COM", name + ".EXE"};
+}
+
+std::optional<std::string> find_in(Drives& drives, const std::string& folder, const std::string& name) {
+  for (const auto& candidate : candidate_names(name)) {
+    auto found = drives.find_name(folder, candidate);
+    if (!found) continue;
+    std::string path = folder == "/" ? "/" + *found : folder + "/" + *found;
+    if (is_program(path)) return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> find_program(Drives& drives, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find_first_of("\\/:") != std::string::npos) {
+    std::string host = drives.host_path(name);
+    size_t slash = host.rfind('/');
+    return find_in(drives, slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1));
+  }
+  for (const auto& folder : search_folders(drives))
+    if (auto found = find_in(drives, folder, name)) return found;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_program(Drives& drives, const std::string& name, const Arguments& args) {
+  auto program = find_program(drives, name);
+  if (!program) {
+    say("Bad command or file name");
+    return 1;
+  }
+  std::vector<char*> argv;
+  argv.push_back(program->data());
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program->c_str(), argv.data());
+  int err = errno;
+  say(err == ENOEXEC || err == ENOENT ? "Bad command or file name" : dos_error_text(err));
+  return 1;
+}
+
+}  // namespace kestrel::command
