@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
@@ -147,15 +148,26 @@ void Drives::change_directory(std::string_view dos_path) {
   current_ = letter;
 }
 
+namespace {
+
+long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+// File times advance in clock ticks of a few milliseconds, so a folder read
+// within a tick of its last change may change again without a new time.
+constexpr long long kTimestampTickNs = 50'000'000;
+
+}  // namespace
+
 const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
   Listing& listing = listings_[host_dir];
   struct stat st;
-  long long mtime = stat(host_dir.c_str(), &st) == 0
-                        ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec
-                        : -2;
-  if (mtime == listing.mtime_ns) return listing.names;
-  listing.names.clear();
+  long long mtime = stat(host_dir.c_str(), &st) == 0 ? nanoseconds(st.st_mtim) : -2;
+  if (mtime == listing.mtime_ns && mtime + kTimestampTickNs < listing.read_at_ns) return listing.names;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  listing.read_at_ns = nanoseconds(now);
   listing.mtime_ns = mtime;
+  listing.names.clear();
   if (DIR* dir = opendir(host_dir.c_str())) {
     while (dirent* e = readdir(dir)) {
       std::string_view name = e->d_name;
@@ -164,6 +176,8 @@ const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
     closedir(dir);
   }
   std::sort(listing.names.begin(), listing.names.end());
+  listing.by_upper_name.clear();
+  for (size_t i = 0; i < listing.names.size(); ++i) listing.by_upper_name.emplace(upper_case(listing.names[i]), i);
   return listing.names;
 }
 
@@ -171,9 +185,11 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   std::string exact = host_dir == "/" ? "/" + std::string(name) : host_dir + "/" + std::string(name);
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
-  for (const auto& entry : entries(host_dir))
-    if (equal_ignoring_case(entry, name)) return entry;
-  return std::nullopt;
+  const std::vector<std::string>& names = entries(host_dir);
+  const Listing& listing = listings_[host_dir];
+  auto it = listing.by_upper_name.find(upper_case(name));
+  if (it == listing.by_upper_name.end()) return std::nullopt;
+  return names[it->second];
 }
 
 std::string Drives::table_setting() const {

@@ -62,7 +62,9 @@ class Drives {
   };
   struct Listing {
     long long mtime_ns = -1;
+    long long read_at_ns = 0;
     std::vector<std::string> names;
+    std::unordered_map<std::string, size_t> by_upper_name;  // the first of each case-blind name
   };
 
   Drive& drive(char letter);

@@ -1,0 +1,60 @@
+// KESTREL.CFG: opened by its bare name in the home directory, counted once to
+// learn the number of trays, then read again one tray line at a time.
+#include "config/configuration_file.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "run/error_trap.h"
+#include "run/messages.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kConfigurationName = "KESTREL.CFG";
+constexpr size_t kKeywordLength = 6;
+// The tray path starts in column 17.
+constexpr size_t kPathColumn = 16;
+
+}  // namespace
+
+void open_configuration_file(RunState& s) {
+  s.error_message = messages::kOpenConfiguration;
+  s.channels.open_for_reading(kConfigChannel, kConfigurationName);
+  s.error_message = messages::kDefault;
+}
+
+void count_trays(RunState& s) {
+  s.error_message = messages::kCountTrays;
+  s.tray_count = 0;
+  // Counted wider than tray_count: a file too long for it must not wrap to a
+  // small count that silently drops trays.
+  long count = 0;
+  do {
+    ++count;
+    s.channels.read_line(kConfigChannel);
+  } while (!s.channels.at_end(kConfigChannel));
+  s.channels.close(kConfigChannel);
+  if (count < 1 || count > std::numeric_limits<int16_t>::max()) fail_with_message(s, messages::kNoTrays);
+  s.tray_count = static_cast<int16_t>(count);
+  s.error_message = messages::kDefault;
+}
+
+void read_tray_line(RunState& s) {
+  s.error_message = messages::kReadTrayLine;
+  s.config_line = upper_case(s.channels.read_line(kConfigChannel));
+  std::string_view line = s.config_line;
+  s.order_keyword = line.substr(0, kKeywordLength);
+  if (line.size() < kPathColumn) fail("tray line shorter than 16 characters");
+  s.tray_path = line.substr(kPathColumn);
+  size_t cut = s.tray_path.rfind('\\');
+  if (cut == std::string::npos) fail("tray path without a backslash");
+  s.tray_file_name = s.tray_path.substr(cut + 1);
+  s.tray_directory = s.tray_path.substr(0, cut);
+  s.error_message = messages::kDefault;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,160 @@
+// Tests of KESTREL.CFG: opening it, counting its trays, and cutting each
+// tray line into keyword, path, directory and file name.
+#include "config/configuration_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/step_runner.h"
+#include "platform/text.h"
+#include "run/run_driver.h"
+#include "support/fake_run.h"
+
+namespace kestrel {
+namespace {
+
+using test::FakeRun;
+using test::run_steps;
+
+std::string many_lines(int count) {
+  std::string out;
+  out.reserve(static_cast<size_t>(count) * 28);
+  for (int i = 0; i < count; ++i) out += "LINEAR          C:\\T\\A.TRY\r\n";
+  return out;
+}
+
+TEST(OpenConfigurationFile, AMissingFileIsReportedBeforeAnythingIsRead) {
+  FakeRun run;
+  int status = run_steps(run.state, [&] { open_configuration_file(run.state); });
+  EXPECT_EQ(status, kExitErrorScreen);
+  EXPECT_EQ(run.state.error_message, messages::kOpenConfiguration);
+}
+
+TEST(CountTrays, CountsTheLinesOfTheFile) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::string_view message;
+    int count;
+  } cases[] = {
+      {"empty file", "", kExitErrorScreen, messages::kCountTrays, 0},
+      {"first byte 1Ah", "\x1A" "LINEAR          C:\\T\\A.TRY\r\n", kExitErrorScreen, messages::kCountTrays, 0},
+      {"last line without a line end", "A\r\nB", kExitNormal, messages::kDefault, 2},
+      {"line end after the last line", "A\r\nB\r\n", kExitNormal, messages::kDefault, 2},
+      {"1Ah after the last line", "A\r\nB\x1A", kExitNormal, messages::kDefault, 2},
+      {"line end and 1Ah after the last line", "A\r\nB\r\n\x1A" "C\r\n", kExitNormal, messages::kDefault, 2},
+      {"lone line feeds", "A\nB\n", kExitNormal, messages::kDefault, 2},
+      {"empty last line", "A\r\nB\r\n\r\n", kExitNormal, messages::kDefault, 3},
+      {"32,767 lines", many_lines(32767), kExitNormal, messages::kDefault, 32767},
+      {"32,768 lines", many_lines(32768), kExitErrorScreen, messages::kNoTrays, 0},
+      {"65,537 lines, 1 if wrapped", many_lines(65537), kExitErrorScreen, messages::kNoTrays, 0},
+  };
+  for (const auto& c : cases) {
+    FakeRun run;
+    run.dir.write("kestrel.cfg", c.bytes);
+    int status = run_steps(run.state, [&] {
+      open_configuration_file(run.state);
+      count_trays(run.state);
+    });
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_EQ(run.state.error_message, c.message) << c.what;
+    if (status == kExitNormal) {
+      EXPECT_EQ(run.state.tray_count, c.count) << c.what;
+    }
+    EXPECT_FALSE(run.channels.is_open(kConfigChannel)) << c.what;
+  }
+}
+
+std::vector<std::string> g_paths;
+void read_one_tray(RunState& s) {
+  read_tray_line(s);
+  g_paths.push_back(s.tray_path);
+}
+
+TEST(CountTrays, AnEmptyLastLineIsATrayThatFailsOnlyWhenItsTurnComes) {
+  FakeRun run;
+  run.dir.write("KESTREL.CFG", "LINEAR          C:\\T\\A.TRY\r\nRANDOM          C:\\T\\B.TRY\r\n\r\n");
+  g_paths.clear();
+  int status = run_steps(run.state, [&] {
+    open_configuration_file(run.state);
+    count_trays(run.state);
+    open_configuration_file(run.state);
+    run_tray_loop(run.state, read_one_tray);
+  });
+  EXPECT_EQ(run.state.tray_count, 3);
+  EXPECT_EQ(g_paths, (std::vector<std::string>{"C:\\T\\A.TRY", "C:\\T\\B.TRY"}));
+  EXPECT_EQ(run.state.tray_index, 3);
+  EXPECT_EQ(status, kExitErrorScreen);
+  EXPECT_EQ(run.state.error_message, messages::kReadTrayLine);
+}
+
+TEST(ReadTrayLine, SplitsTheLineByColumnsAndAtTheLastBackslash) {
+  struct Case {
+    std::string line;
+    const char* keyword;
+    const char* path;
+    const char* directory;
+    const char* name;
+  } cases[] = {
+      {"linear          c:\\trays\\morning.try", "LINEAR", "C:\\TRAYS\\MORNING.TRY", "C:\\TRAYS", "MORNING.TRY"},
+      {"RANDOM          C:\\A\\B\\T.TRY", "RANDOM", "C:\\A\\B\\T.TRY", "C:\\A\\B", "T.TRY"},
+      {"LINEAR          \\T.TRY", "LINEAR", "\\T.TRY", "", "T.TRY"},
+      {"LINEAR          C:\\TRAYS\\", "LINEAR", "C:\\TRAYS\\", "C:\\TRAYS", ""},
+      {"LINEAR          C:\\T\\A.TRY  ", "LINEAR", "C:\\T\\A.TRY  ", "C:\\T", "A.TRY  "},
+      {"LINEARany   textC:\\T\\A.TRY", "LINEAR", "C:\\T\\A.TRY", "C:\\T", "A.TRY"},
+      {"LINEAR  C:\\TRAYS\\A.TRY", "LINEAR", "\\A.TRY", "", "A.TRY"},  // the path starts too early
+      {"Ran.Om          \\\\X\\Y", "RAN.OM", "\\\\X\\Y", "\\\\X", "Y"},
+  };
+  for (const auto& c : cases) {
+    FakeRun run;
+    run.dir.write("KESTREL.CFG", c.line + "\r\n");
+    int status = run_steps(run.state, [&] {
+      open_configuration_file(run.state);
+      read_tray_line(run.state);
+    });
+    EXPECT_EQ(status, kExitNormal) << c.line;
+    EXPECT_EQ(run.state.error_message, messages::kDefault) << c.line;
+    EXPECT_EQ(run.state.config_line, upper_case(c.line)) << c.line;
+    EXPECT_EQ(run.state.order_keyword, c.keyword) << c.line;
+    EXPECT_EQ(run.state.tray_path, c.path) << c.line;
+    EXPECT_EQ(run.state.tray_directory, c.directory) << c.line;
+    EXPECT_EQ(run.state.tray_file_name, c.name) << c.line;
+  }
+}
+
+TEST(ReadTrayLine, RefusesLinesThatNameNoTrayFile) {
+  const char* lines[] = {
+      "",                         // an empty line
+      "LINEAR  C:\\T.TRY",        // 15 characters
+      "LINEAR          ",         // 16 characters: an empty path
+      "LINEAR          T.TRY",    // no backslash
+      "LINEAR\\\\\\\\\\\\\\\\\\\\T.TRY",  // backslashes only in the columns not read
+  };
+  for (const char* line : lines) {
+    FakeRun run;
+    run.dir.write("KESTREL.CFG", std::string(line) + "\r\n");
+    int status = run_steps(run.state, [&] {
+      open_configuration_file(run.state);
+      read_tray_line(run.state);
+    });
+    EXPECT_EQ(status, kExitErrorScreen) << '"' << line << '"';
+    EXPECT_EQ(run.state.error_message, messages::kReadTrayLine) << '"' << line << '"';
+  }
+}
+
+TEST(ReadTrayLine, ReadingPastTheLastLineFails) {
+  FakeRun run;
+  run.dir.write("KESTREL.CFG", "LINEAR          C:\\T\\A.TRY\r\n");
+  int status = run_steps(run.state, [&] {
+    open_configuration_file(run.state);
+    read_tray_line(run.state);
+    read_tray_line(run.state);
+  });
+  EXPECT_EQ(status, kExitErrorScreen);
+  EXPECT_EQ(run.state.error_message, messages::kReadTrayLine);
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,62 @@
+// The home directory probe. The run learns the folder it started in from the
+// command interpreter's own listing, so that the path is spelt the way the
+// interpreter spells it, and removes the scratch file afterwards.
+#include "config/home_directory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "run/messages.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kListingCommand = "DIR *. > ~DIR.TMP";
+constexpr std::string_view kScratchName = "~DIR.TMP";
+// " Directory of " in front of the path on the listing's directory line.
+constexpr size_t kLeadInLength = 14;
+
+// Deletes every ordinary file named ~DIR.TMP, in any letter case, in the
+// current directory. Finding none is a failure, as a DOS delete would be.
+void delete_scratch_listing(Drives& drives) {
+  std::string folder = drives.host_path(".");
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) fail_errno("read the folder", folder, errno);
+  int deleted = 0;
+  int error = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (!equal_ignoring_case(entry->d_name, kScratchName)) continue;
+    std::string path = folder == "/" ? "/" + std::string(entry->d_name) : folder + "/" + entry->d_name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (unlink(path.c_str()) == 0)
+      ++deleted;
+    else
+      error = errno;
+  }
+  closedir(dir);
+  if (error != 0) fail_errno("delete", folder + "/" + std::string(kScratchName), error);
+  if (deleted == 0) fail_errno("delete", folder + "/" + std::string(kScratchName), ENOENT);
+}
+
+}  // namespace
+
+void find_home_directory(RunState& s) {
+  s.error_message = messages::kHomeDirectory;
+  run_command(s.commands, kListingCommand);
+  s.channels.open_for_reading(kConfigChannel, kScratchName);
+  for (int line = 1; line <= 4; ++line) s.home_directory = s.channels.read_line(kConfigChannel);
+  if (s.home_directory.size() < kLeadInLength) fail("the listing's directory line is too short");
+  s.home_directory = upper_case(std::string_view(s.home_directory).substr(kLeadInLength));
+  s.channels.close(kConfigChannel);
+  delete_scratch_listing(s.drives);
+  s.error_message = messages::kDefault;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,89 @@
+// Slide tray files: the destination line is read and tested, then every
+// slide line is split and its slide looked up in the tray's folder through a
+// file listing drawn cyan on cyan, and the run returns to the home directory.
+#include "config/slide_tray_file.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/failure.h"
+#include "platform/listing.h"
+#include "platform/text.h"
+#include "run/error_trap.h"
+#include "run/messages.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kDestinationKeyword = "DESTINATION=";
+
+// The folder to make current for a tray directory. An empty one (a tray at
+// \T.TRY) or a bare drive (C:\T.TRY) means that drive's root, as the tray's
+// slides are later copied from the directory, a backslash and the name.
+std::string folder_to_enter(const std::string& tray_directory) {
+  bool bare_drive = tray_directory.size() == 2 && tray_directory[1] == ':';
+  if (tray_directory.empty() || bare_drive) return tray_directory + '\\';
+  return tray_directory;
+}
+
+void return_home(RunState& s) {
+  // An empty path would leave the tray folder current instead.
+  if (s.home_directory.empty()) fail("no home directory to return to");
+  s.drives.change_directory(s.home_directory);
+}
+
+}  // namespace
+
+SlideLine split_slide_line(std::string_view line) {
+  size_t comma = line.rfind(',');
+  if (comma == std::string_view::npos) fail("slide line without a comma");
+  return {std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))};
+}
+
+void open_tray_file(RunState& s) {
+  s.error_message = messages::kOpenTrayFile;
+  s.channels.open_for_reading(kTrayChannel, s.tray_path);
+  s.error_message = messages::kDefault;
+}
+
+void read_destination(RunState& s) {
+  s.error_message = messages::kReadDestination;
+  std::string line = upper_case(s.channels.read_line(kTrayChannel));
+  if (!line.starts_with(kDestinationKeyword)) fail_with_message(s, messages::kBadDestination);
+  s.destination = line.substr(kDestinationKeyword.size());
+  s.channels.close(kTrayChannel);
+  s.error_message = messages::kDefault;
+}
+
+void check_slides(RunState& s) {
+  s.error_message = messages::kTrayPath;
+  s.drives.change_directory(folder_to_enter(s.tray_directory));
+  s.error_message = messages::kDefault;
+  s.slide_count = 0;
+  s.channels.read_line(kTrayChannel);
+  s.error_message = messages::kSlideNotFound;
+  s.screen.set_colours(3, 3);
+  // Counted wider than slide_count, so that a tray too long for it is
+  // refused rather than wrapped.
+  long count = 0;
+  do {
+    s.last_tray_slide = s.channels.read_line(kTrayChannel);
+    s.error_message = messages::kSlideName;
+    s.last_tray_slide = split_slide_line(s.last_tray_slide).name;
+    s.error_message = messages::kSlideNotFound;
+    s.screen.move_cursor(12, 1);
+    list_files(s.screen, s.drives, s.last_tray_slide);
+    ++count;
+  } while (!s.channels.at_end(kTrayChannel));
+  s.screen.set_colours(7, 0);
+  s.error_message = messages::kDefault;
+  if (count < 2 || count > std::numeric_limits<int16_t>::max()) fail_with_message(s, messages::kTooFewSlides);
+  s.slide_count = static_cast<int16_t>(count);
+  s.channels.close(kTrayChannel);
+  s.error_message = messages::kReturnHome;
+  return_home(s);
+  s.error_message = messages::kDefault;
+}
+
+}  // namespace kestrel

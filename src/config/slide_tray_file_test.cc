@@ -1,0 +1,266 @@
+// Tests of slide tray files: the slide line split, the destination line and
+// the slide check with its folder changes, listing and slide count.
+#include "config/slide_tray_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/step_runner.h"
+#include "support/fake_run.h"
+
+namespace kestrel {
+namespace {
+
+using test::run_steps;
+using test::ScratchDir;
+
+// A run with drive C: holding the home folder C:\HOME and the tray folder
+// C:\TRAYS, and a second drive D:.
+struct TrayRun {
+  ScratchDir c, d;
+  bool made = make_folders();
+  test::WorkingDirectory cwd{c / "HOME"};
+  Drives drives{"C=" + c.path() + ";D=" + d.path(), c / "HOME"};
+  Channels channels{drives};
+  Screen screen;
+  test::FakeCommandRunner commands;
+  RunState state{drives, channels, screen, commands};
+
+  TrayRun() {
+    state.home_directory = "C:\\HOME";
+    state.tray_directory = "C:\\TRAYS";
+    state.tray_path = "C:\\TRAYS\\T.TRY";
+    for (const char* name : {"A.GIF", "B.GIF", "C.PNG", "A,B"}) c.write(std::string("TRAYS/") + name, "slide");
+    c.mkdir("TRAYS/SUB");
+  }
+  bool make_folders() {
+    c.mkdir("HOME");
+    return true;
+  }
+  void write_tray(const std::string& slide_lines) {
+    c.write("TRAYS/T.TRY", "DESTINATION=C:\\OUT.GIF\r\n" + slide_lines);
+  }
+  int check() {
+    return run_steps(state, [&] {
+      open_tray_file(state);
+      check_slides(state);
+    });
+  }
+  bool home_is_current() {
+    return drives.current_drive() == 'C' && drives.current_directory('C') == "C:\\HOME" &&
+           std::filesystem::current_path() == c / "HOME";
+  }
+};
+
+TEST(SplitSlideLine, CutsAtTheLastCommaKeepingBlanks) {
+  struct Case {
+    const char* line;
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {"A.GIF,Morning", "A.GIF", "Morning"},
+      {"A,B,C", "A,B", "C"},
+      {",every entry", "", "every entry"},
+      {"A.GIF,", "A.GIF", ""},
+      {" A.GIF , the view ", " A.GIF ", " the view "},
+      {",", "", ""},
+  };
+  for (const auto& c : cases) {
+    SlideLine split = split_slide_line(c.line);
+    EXPECT_EQ(split.name, c.name) << '"' << c.line << '"';
+    EXPECT_EQ(split.description, c.description) << '"' << c.line << '"';
+  }
+  EXPECT_THROW(split_slide_line("A.GIF Morning"), Failure);
+  EXPECT_THROW(split_slide_line(""), Failure);
+}
+
+TEST(OpenTrayFile, AMissingTrayFileOrAFolderIsRefused) {
+  for (const char* path : {"C:\\TRAYS\\NONE.TRY", "C:\\TRAYS\\", "C:\\TRAYS\\SUB"}) {
+    TrayRun run;
+    run.state.tray_path = path;
+    EXPECT_EQ(run_steps(run.state, [&] { open_tray_file(run.state); }), kExitErrorScreen) << path;
+    EXPECT_EQ(run.state.error_message, messages::kOpenTrayFile) << path;
+  }
+}
+
+TEST(ReadDestination, TakesThePathAfterTheKeywordInUpperCase) {
+  struct Case {
+    std::string bytes;
+    int status;
+    std::string_view message;
+    const char* destination;
+  } cases[] = {
+      {"DESTINATION=C:\\SHOW\\NOW.GIF\r\nA.GIF,a\r\n", kExitNormal, messages::kDefault, "C:\\SHOW\\NOW.GIF"},
+      {"destination=c:\\show\\now.gif", kExitNormal, messages::kDefault, "C:\\SHOW\\NOW.GIF"},
+      {"Destination= D:\\X.GIF  \r\n", kExitNormal, messages::kDefault, " D:\\X.GIF  "},
+      {"DESTINATION=\r\n", kExitNormal, messages::kDefault, ""},
+      {" DESTINATION=C:\\NOW.GIF\r\n", kExitErrorScreen, messages::kBadDestination, ""},
+      {"DESTINATION\r\n", kExitErrorScreen, messages::kBadDestination, ""},
+      {"DESTINATION:C:\\NOW.GIF\r\n", kExitErrorScreen, messages::kBadDestination, ""},
+      {"\r\nDESTINATION=C:\\NOW.GIF\r\n", kExitErrorScreen, messages::kBadDestination, ""},
+      {"", kExitErrorScreen, messages::kReadDestination, ""},
+      {"\x1A" "DESTINATION=C:\\NOW.GIF\r\n", kExitErrorScreen, messages::kReadDestination, ""},
+  };
+  for (const auto& c : cases) {
+    TrayRun run;
+    run.c.write("TRAYS/T.TRY", c.bytes);
+    int status = run_steps(run.state, [&] {
+      open_tray_file(run.state);
+      read_destination(run.state);
+    });
+    EXPECT_EQ(status, c.status) << '"' << c.bytes << '"';
+    EXPECT_EQ(run.state.error_message, c.message) << '"' << c.bytes << '"';
+    EXPECT_EQ(run.state.destination, c.destination) << '"' << c.bytes << '"';
+    EXPECT_FALSE(run.channels.is_open(kTrayChannel)) << '"' << c.bytes << '"';
+  }
+}
+
+TEST(CheckSlides, LooksUpEverySlideOfTheTray) {
+  struct Case {
+    const char* what;
+    std::string slide_lines;
+    int status;
+    std::string_view message;
+    const char* last_slide;
+  } cases[] = {
+      {"only a destination line", "", kExitErrorScreen, messages::kSlideNotFound, ""},
+      {"one slide", "A.GIF,one\r\n", kExitErrorScreen, messages::kTooFewSlides, ""},
+      {"two slides", "A.GIF,one\r\nB.GIF,two\r\n", kExitNormal, messages::kDefault, "B.GIF"},
+      {"no line end at the end", "B.GIF,two\r\nA.GIF,one", kExitNormal, messages::kDefault, "A.GIF"},
+      {"1Ah at the end", "A.GIF,one\r\nB.GIF,two\r\n\x1A" "C.GIF\r\n", kExitNormal, messages::kDefault, "B.GIF"},
+      {"empty line between", "A.GIF,one\r\n\r\nB.GIF,two\r\n", kExitErrorScreen, messages::kSlideName, ""},
+      {"empty line at the end", "A.GIF,one\r\nB.GIF,two\r\n\r\n", kExitErrorScreen, messages::kSlideName, ""},
+      {"no comma", "A.GIF,one\r\nB.GIF two\r\n", kExitErrorScreen, messages::kSlideName, ""},
+      {"missing slide", "A.GIF,one\r\nNONE.GIF,two\r\nB.GIF,three\r\n", kExitErrorScreen,
+       messages::kSlideNotFound, ""},
+      {"wildcard name", "A.GIF,one\r\n*.PNG,any picture\r\n", kExitNormal, messages::kDefault, "*.PNG"},
+      {"wildcard matching nothing", "A.GIF,one\r\n?.JPG,none\r\n", kExitErrorScreen, messages::kSlideNotFound, ""},
+      {"subfolder name", "A.GIF,one\r\nSUB,a folder\r\n", kExitNormal, messages::kDefault, "SUB"},
+      {"empty name", "A.GIF,one\r\n,every entry\r\n", kExitNormal, messages::kDefault, ""},
+      {"three fields, lower case", "A,B,three fields\r\nb.gif,lower case\r\n", kExitNormal, messages::kDefault,
+       "b.gif"},
+      {"empty descriptions", "A.GIF,\r\nB.GIF,\r\n", kExitNormal, messages::kDefault, "B.GIF"},
+  };
+  for (const auto& c : cases) {
+    TrayRun run;
+    run.write_tray(c.slide_lines);
+    EXPECT_EQ(run.check(), c.status) << c.what;
+    EXPECT_EQ(run.state.error_message, c.message) << c.what;
+    if (c.status != kExitNormal) {
+      EXPECT_EQ(run.drives.current_directory('C'), "C:\\TRAYS") << c.what << ": the tray folder stays current";
+      continue;
+    }
+    EXPECT_EQ(run.state.slide_count, 2) << c.what;
+    EXPECT_EQ(run.state.last_tray_slide, c.last_slide) << c.what;
+    EXPECT_TRUE(run.home_is_current()) << c.what;
+    EXPECT_FALSE(run.channels.is_open(kTrayChannel)) << c.what;
+  }
+}
+
+TEST(CheckSlides, AFileChangedSinceItsDestinationLineWasReadFailsUnderTheDefaultMessage) {
+  TrayRun run;
+  run.c.write("TRAYS/T.TRY", "");
+  EXPECT_EQ(run.check(), kExitErrorScreen);
+  EXPECT_EQ(run.state.error_message, messages::kDefault);
+}
+
+TEST(CheckSlides, EachLookupIsListedCyanOnCyanFromRowTwelve) {
+  TrayRun run;
+  run.write_tray("C.PNG,one\r\nA,B,two\r\nA.GIF,three\r\n");
+  ASSERT_EQ(run.check(), kExitNormal);
+  EXPECT_EQ(run.state.slide_count, 3);
+  EXPECT_EQ(run.screen.row_text(12), " Directory of C:\\TRAYS");
+  EXPECT_EQ(run.screen.row_text(13), "A.GIF");  // over "A,B" and "C.PNG" of the earlier listings
+  EXPECT_NE(run.screen.row_text(14).find(" bytes free"), std::string::npos) << run.screen.row_text(14);
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    if (row < 12 || row > 14) {
+      EXPECT_EQ(run.screen.row_text(row), "") << "row " << row;
+    }
+  }
+  EXPECT_EQ(run.screen.cell(12, 1).attr, 0x33);
+  EXPECT_EQ(run.screen.cell(13, 5).attr, 0x33);
+  EXPECT_EQ(run.screen.attribute(), 0x07);
+}
+
+TEST(CheckSlides, ATrayFolderOnAnotherDriveIsLeftForTheHomeDirectory) {
+  TrayRun run;
+  run.d.write("SLIDES/X.GIF", "slide");
+  run.d.write("SLIDES/Y.GIF", "slide");
+  run.d.write("SLIDES/T.TRY", "DESTINATION=C:\\OUT.GIF\r\nX.GIF,x\r\nY.GIF,y\r\n");
+  run.state.tray_directory = "D:\\SLIDES";
+  run.state.tray_path = "D:\\SLIDES\\T.TRY";
+  EXPECT_EQ(run.check(), kExitNormal);
+  EXPECT_EQ(run.state.error_message, messages::kDefault);
+  EXPECT_EQ(run.state.slide_count, 2);
+  EXPECT_EQ(run.screen.row_text(12), " Directory of D:\\SLIDES");
+  EXPECT_TRUE(run.home_is_current());
+}
+
+TEST(CheckSlides, AnEmptyTrayFolderOrABareDriveNamesTheDrivesRoot) {
+  struct Case {
+    const char* directory;
+    const char* path;
+  } cases[] = {{"", "\\T.TRY"}, {"D:", "D:\\T.TRY"}};
+  for (const auto& c : cases) {
+    TrayRun run;
+    ScratchDir& root = c.directory[0] == 'D' ? run.d : run.c;
+    root.write("R1.GIF", "slide");
+    root.write("R2.GIF", "slide");
+    root.write("T.TRY", "DESTINATION=C:\\OUT.GIF\r\nR1.GIF,one\r\nR2.GIF,two\r\n");
+    run.state.tray_directory = c.directory;
+    run.state.tray_path = c.path;
+    EXPECT_EQ(run.check(), kExitNormal) << c.path;
+    EXPECT_EQ(run.state.error_message, messages::kDefault) << c.path;
+    EXPECT_TRUE(run.home_is_current()) << c.path;
+  }
+}
+
+TEST(CheckSlides, FolderChangesThatFailShowTheirOwnMessages) {
+  struct Case {
+    const char* what;
+    const char* tray_directory;
+    const char* home;
+    std::string_view message;
+  } cases[] = {
+      {"missing tray folder", "C:\\GONE", "C:\\HOME", messages::kTrayPath},
+      {"tray folder on a drive not mapped", "Q:\\TRAYS", "C:\\HOME", messages::kTrayPath},
+      {"tray folder that is a file", "C:\\TRAYS\\A.GIF", "C:\\HOME", messages::kTrayPath},
+      {"missing home folder", "C:\\TRAYS", "C:\\GONE", messages::kReturnHome},
+      {"empty home directory", "C:\\TRAYS", "", messages::kReturnHome},
+  };
+  for (const auto& c : cases) {
+    TrayRun run;
+    run.write_tray("A.GIF,one\r\nB.GIF,two\r\n");
+    run.state.tray_directory = c.tray_directory;
+    run.state.home_directory = c.home;
+    EXPECT_EQ(run.check(), kExitErrorScreen) << c.what;
+    EXPECT_EQ(run.state.error_message, c.message) << c.what;
+  }
+}
+
+std::string slide_lines(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "A.GIF,a slide\r\n";
+  return out;
+}
+
+TEST(CheckSlides, ATrayTooLongForTheCountIsRefusedNotWrapped) {
+  struct Case {
+    int lines;
+    int status;
+  } cases[] = {{32767, kExitNormal}, {32768, kExitErrorScreen}, {65538, kExitErrorScreen}};
+  for (const auto& c : cases) {
+    TrayRun run;
+    run.write_tray(slide_lines(c.lines));
+    EXPECT_EQ(run.check(), c.status) << c.lines;
+    if (c.status == kExitNormal) {
+      EXPECT_EQ(run.state.slide_count, c.lines);
+    } else {
+      EXPECT_EQ(run.state.error_message, messages::kTooFewSlides) << c.lines;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
