@@ -1,0 +1,40 @@
+// Drawing a slide position. The draw is taken to single precision, rounding
+// toward zero so that a value just below 1 never becomes 1; a single-precision
+// value times a 16-bit count is exact in a double, so the floor is exact too.
+#include "rotation/random_draw.h"
+
+#include <time.h>
+
+#include <cmath>
+#include <random>
+
+namespace kestrel {
+
+uint32_t hundredths_since_midnight() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  uint32_t seconds = static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  // A leap second (second 60) must not give a time past the end of the day.
+  uint32_t hundredths = seconds * 100 + static_cast<uint32_t>(now.tv_nsec / 10'000'000);
+  return hundredths < 8'640'000 ? hundredths : 8'639'999;
+}
+
+double draw_from_seed(uint32_t seed) {
+  std::mt19937 generator(seed);
+  // The top 24 bits of one output, as a fraction: exactly a float below 1.
+  uint32_t bits = static_cast<uint32_t>(generator()) >> 8;
+  return std::ldexp(static_cast<double>(bits), -24);
+}
+
+double draw_from_time_of_day() { return draw_from_seed(hundredths_since_midnight()); }
+
+int16_t slide_position(double r, int16_t count) {
+  float single = static_cast<float>(r);
+  if (static_cast<double>(single) > r) single = std::nextafter(single, 0.0f);
+  double offset = std::floor(static_cast<double>(single) * count);
+  return static_cast<int16_t>(offset + 1);
+}
+
+}  // namespace kestrel

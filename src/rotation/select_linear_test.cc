@@ -1,0 +1,176 @@
+// Tests of the linear order: which slide follows the state file's, the wrap,
+// and the failures after a match.
+#include "rotation/select_linear.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "rotation/test_tray.h"
+
+namespace kestrel {
+namespace {
+
+using test::TestTray;
+
+const std::vector<std::string> kABC = {"A.gif,first", "B.gif,second", "C.gif,third"};
+const std::vector<std::string> kABAC = {"A.gif,first", "B.gif,second", "A.gif,again", "C.gif,third"};
+
+TEST(SelectLinear, ChoosesTheSlideAfterTheOneTheStateFileNames) {
+  const std::string kMissing = "(none)";
+  struct Case {
+    const char* tray;
+    std::vector<std::string> slides;
+    std::string state;       // the state file's bytes, or kMissing
+    const char* chosen;      // nullptr: the run ends on the error screen
+    const char* description;
+    bool printed;
+  } cases[] = {
+      {"A,B,C", kABC, "A.gif\r\n", "B.gif", "second", true},
+      {"A,B,C", kABC, "C.gif\r\n", "A.gif", "first", true},
+      {"A,B,C", kABC, kMissing, "A.gif", "first", true},
+      {"A,B,C", kABC, "\r\n", "A.gif", "first", false},
+      {"A,B,C", kABC, " \r\n", "A.gif", "first", false},
+      {"A,B,C", kABC, "  \r\n", nullptr, nullptr, false},
+      {"A,B,C", kABC, "a.gif\r\n", nullptr, nullptr, false},
+      {"A,B,C", kABC, "D.gif\r\n", nullptr, nullptr, false},
+      {"A,B,C", kABC, "B.gif", "C.gif", "third", true},
+      {"A,B,C", kABC, "", nullptr, nullptr, false},
+      {"A,B,A,C", kABAC, "A.gif\r\n", "B.gif", "second", true},
+      {"A,B,A,C", kABAC, "B.gif\r\n", "A.gif", "again", true},
+      {"A,B,A,C", kABAC, "C.gif\r\n", "A.gif", "first", true},
+      {"A,B,A,C", kABAC, kMissing, "A.gif", "first", true},
+  };
+  for (const auto& c : cases) {
+    TestTray tray;
+    tray.write_tray(c.slides);
+    if (c.state != kMissing) tray.write_state(c.state);
+    std::string label = std::string(c.tray) + " with state \"" + c.state + "\"";
+    int status = tray.rotate(select_linear);
+    if (!c.chosen) {
+      EXPECT_EQ(status, kExitErrorScreen) << label;
+      EXPECT_EQ(tray.s.error_message, messages::kNewSlide) << label;
+      EXPECT_EQ(tray.state(), c.state) << label << ": the state file is only read";
+      continue;
+    }
+    EXPECT_EQ(status, kExitNormal) << label;
+    EXPECT_EQ(tray.s.chosen_slide, c.chosen) << label;
+    EXPECT_EQ(tray.s.slide_description, c.description) << label;
+    EXPECT_EQ(tray.state(), std::string(c.chosen) + "\r\n") << label;
+    EXPECT_EQ(tray.row_9(), c.printed ? TestTray::printed_at_43(upper_case(c.chosen)) : "") << label;
+  }
+}
+
+TEST(SelectLinear, ClosesBothChannelsAndRestoresTheDefaultMessage) {
+  TestTray tray;
+  tray.write_tray(kABC);
+  tray.write_state("B.gif\r\n");
+  int status = tray.run_steps([&] {
+    open_state_file(tray.s);
+    open_tray_file(tray.s);
+    select_linear(tray.s);
+    EXPECT_FALSE(tray.run.channels.is_open(kTrayChannel));
+    EXPECT_FALSE(tray.run.channels.is_open(kStateChannel));
+    EXPECT_EQ(tray.s.error_message, messages::kDefault);
+    EXPECT_EQ(tray.run.screen.cursor_row(), 10);
+    EXPECT_EQ(tray.run.screen.cursor_column(), 1);
+  });
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_EQ(tray.s.previous_slide, "B.gif");
+  EXPECT_EQ(tray.row_9(), TestTray::printed_at_43("C.GIF"));
+}
+
+TEST(SelectLinear, TheWrapOpensTheTrayFileAgainByItsPath) {
+  TestTray tray;
+  tray.write_tray(kABC);
+  tray.write_state("C.gif\r\n");
+  int status = tray.run_steps([&] {
+    open_state_file(tray.s);
+    open_tray_file(tray.s);
+    // Replaced while the first opening is still being read: only opening the
+    // path again can see the new first slide.
+    tray.run.dir.write("TRAYS/NEW.LST", "DESTINATION=C:\\SHOW.GIF\r\nX.gif,new\r\n");
+    std::filesystem::rename(tray.run.dir / "TRAYS/NEW.LST", tray.run.dir / "TRAYS/SPRING.LST");
+    select_linear(tray.s);
+  });
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_EQ(tray.s.chosen_slide, "X.gif");
+  EXPECT_EQ(tray.row_9(), TestTray::printed_at_43("X.GIF"));
+}
+
+TEST(SelectLinear, TheTrayDataEndsAtAnEndOfFileByte) {
+  TestTray tray;
+  tray.write_tray(kABC, "\x1A" "D.gif,after the end\r\n");
+  tray.write_state("C.gif\r\n");
+  EXPECT_EQ(tray.rotate(select_linear), kExitNormal);
+  EXPECT_EQ(tray.s.chosen_slide, "A.gif");
+}
+
+TEST(SelectLinear, FailuresAfterTheMatchShowTheirMessages) {
+  struct Case {
+    const char* what;
+    std::function<void(TestTray&)> meddle;  // after the tray file is opened
+    std::string_view message;
+  } cases[] = {
+      {"the tray file gone before the wrap",
+       [](TestTray& t) { std::filesystem::remove(t.run.dir / "TRAYS/SPRING.LST"); }, messages::kNewSlide},
+      {"a first slide line without a comma after the wrap",
+       [](TestTray& t) { t.run.dir.write("TRAYS/SPRING.LST", "DESTINATION=C:\\SHOW.GIF\r\nA.gif first\r\n"); },
+       messages::kDescription},
+  };
+  for (const auto& c : cases) {
+    TestTray tray;
+    tray.write_tray(kABC);
+    tray.write_state("C.gif\r\n");
+    int status = tray.run_steps([&] {
+      open_state_file(tray.s);
+      open_tray_file(tray.s);
+      c.meddle(tray);
+      select_linear(tray.s);
+    });
+    EXPECT_EQ(status, kExitErrorScreen) << c.what;
+    EXPECT_EQ(tray.s.error_message, c.message) << c.what;
+    EXPECT_EQ(tray.state(), "C.gif\r\n") << c.what;
+  }
+  TestTray tray;
+  tray.write_tray({"A.gif,first", "B.gif second", "C.gif,third"});
+  tray.write_state("A.gif\r\n");
+  EXPECT_EQ(tray.rotate(select_linear), kExitErrorScreen);
+  EXPECT_EQ(tray.s.error_message, messages::kDescription) << "the line after the match has no comma";
+}
+
+TEST(SelectLinear, TwoSlidesAlternateFromANewStateFile) {
+  TestTray tray;
+  tray.write_tray({"One.png,first", "Two.png,second"});
+  std::vector<std::string> chosen;
+  for (int run = 0; run < 5; ++run) {
+    ASSERT_EQ(tray.rotate(select_linear), kExitNormal) << "run " << run;
+    chosen.push_back(tray.s.chosen_slide);
+    EXPECT_EQ(tray.state(), tray.s.chosen_slide + "\r\n") << "run " << run;
+  }
+  EXPECT_EQ(chosen, (std::vector<std::string>{"One.png", "Two.png", "One.png", "Two.png", "One.png"}));
+}
+
+TEST(SelectLinear, ABlankBeforeTheCommaStaysInTheNameAcrossRuns) {
+  TestTray tray;
+  tray.write_tray({"A.gif,first", "B.gif ,second", "C.gif,third"});
+  tray.write_state("A.gif\r\n");
+  ASSERT_EQ(tray.rotate(select_linear), kExitNormal);
+  EXPECT_EQ(tray.s.chosen_slide, "B.gif ");
+  EXPECT_EQ(tray.state(), "B.gif \r\n");
+  ASSERT_EQ(tray.rotate(select_linear), kExitNormal);
+  EXPECT_EQ(tray.s.chosen_slide, "C.gif");
+}
+
+TEST(SelectLinear, AnEmptyDescriptionIsKept) {
+  TestTray tray;
+  tray.write_tray({"A.gif,first", "B.gif,"});
+  tray.write_state("A.gif\r\n");
+  ASSERT_EQ(tray.rotate(select_linear), kExitNormal);
+  EXPECT_EQ(tray.s.chosen_slide, "B.gif");
+  EXPECT_EQ(tray.s.slide_description, "");
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,120 @@
+// Tests of the random order with the draw set by the test, and once with the
+// clock-seeded generator.
+#include "rotation/select_random.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "rotation/select_linear.h"
+#include "rotation/test_tray.h"
+
+namespace kestrel {
+namespace {
+
+using test::TestTray;
+
+const std::vector<std::string> kSlides = {"a.gif,first", "b.gif,second", "c.gif,third"};
+
+TEST(SelectRandom, TheDrawPicksTheSlideLine) {
+  struct Case {
+    double r;
+    const char* chosen;
+    const char* description;
+  } cases[] = {
+      {0.0, "a.gif", "first"},
+      {0.5, "b.gif", "second"},
+      {std::nextafter(1.0, 0.0), "c.gif", "third"},
+  };
+  for (const auto& c : cases) {
+    TestTray tray;
+    tray.write_tray(kSlides);
+    tray.write_state("b.gif\r\n");
+    tray.s.draw_uniform = [&] { return c.r; };
+    ASSERT_EQ(tray.rotate(select_random), kExitNormal) << "r = " << c.r;
+    EXPECT_EQ(tray.s.chosen_slide, c.chosen) << "r = " << c.r;
+    EXPECT_EQ(tray.s.slide_description, c.description) << "r = " << c.r;
+    EXPECT_EQ(tray.row_9(), TestTray::printed_at_43(upper_case(c.chosen))) << "r = " << c.r;
+    EXPECT_EQ(tray.state(), std::string(c.chosen) + "\r\n") << "r = " << c.r;
+    EXPECT_EQ(tray.s.error_message, messages::kDefault);
+  }
+}
+
+TEST(SelectRandom, TheStateFileIsReadButPlaysNoPart) {
+  for (const char* state : {"b.gif\r\n", "c.gif\r\n", "gone.gif\r\n", "\r\n", "any text at all\r\nmore\r\n"}) {
+    TestTray tray;
+    tray.write_tray(kSlides);
+    tray.write_state(state);
+    tray.s.draw_uniform = [] { return 0.5; };
+    ASSERT_EQ(tray.rotate(select_random), kExitNormal) << '"' << state << '"';
+    EXPECT_EQ(tray.s.chosen_slide, "b.gif") << '"' << state << '"';
+    EXPECT_EQ(tray.state(), "b.gif\r\n") << '"' << state << '"';
+  }
+  TestTray tray;
+  tray.write_tray(kSlides);
+  tray.s.draw_uniform = [] { return 0.0; };
+  ASSERT_EQ(tray.rotate(select_random), kExitNormal) << "a state file created by the trap";
+  EXPECT_EQ(tray.s.previous_slide, "c.gif");
+  EXPECT_EQ(tray.s.chosen_slide, "a.gif");
+}
+
+TEST(SelectRandom, ClosesBothChannels) {
+  TestTray tray;
+  tray.write_tray(kSlides);
+  tray.s.draw_uniform = [] { return 0.9; };
+  int status = tray.run_steps([&] {
+    open_state_file(tray.s);
+    open_tray_file(tray.s);
+    select_random(tray.s);
+    EXPECT_FALSE(tray.run.channels.is_open(kTrayChannel));
+    EXPECT_FALSE(tray.run.channels.is_open(kStateChannel));
+  });
+  EXPECT_EQ(status, kExitNormal);
+}
+
+TEST(SelectRandom, FailuresShowTheMessageOfTheirStage) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> slides;
+    int16_t slide_count;
+    std::string state;
+    double r;
+    std::string_view message;
+  } cases[] = {
+      {"an empty state file", kSlides, 3, "", 0.0, messages::kRandomSlide},
+      {"a tray shortened after the check", kSlides, 5, "a.gif\r\n", std::nextafter(1.0, 0.0), messages::kRandomSlide},
+      {"a chosen line without a comma", {"a.gif,first", "b.gif second", "c.gif,third"}, 3, "a.gif\r\n", 0.5,
+       messages::kDescription},
+  };
+  for (const auto& c : cases) {
+    TestTray tray;
+    tray.write_tray(c.slides);
+    tray.s.slide_count = c.slide_count;
+    tray.write_state(c.state);
+    tray.s.draw_uniform = [&] { return c.r; };
+    EXPECT_EQ(tray.rotate(select_random), kExitErrorScreen) << c.what;
+    EXPECT_EQ(tray.s.error_message, c.message) << c.what;
+    EXPECT_EQ(tray.state(), c.state) << c.what;
+  }
+}
+
+TEST(SelectRandom, TheClockSeededDrawChoosesASlideOfTheTray) {
+  TestTray tray;
+  tray.write_tray(kSlides);
+  ASSERT_EQ(tray.rotate(select_random), kExitNormal);
+  EXPECT_TRUE(tray.s.chosen_slide == "a.gif" || tray.s.chosen_slide == "b.gif" || tray.s.chosen_slide == "c.gif")
+      << tray.s.chosen_slide;
+}
+
+TEST(SelectRandom, ATraySwitchedToLinearGoesOnAfterTheRandomChoice) {
+  TestTray tray;
+  tray.write_tray(kSlides);
+  tray.s.draw_uniform = [] { return 0.5; };
+  ASSERT_EQ(tray.rotate(select_random), kExitNormal);
+  ASSERT_EQ(tray.rotate(select_linear), kExitNormal);
+  EXPECT_EQ(tray.s.chosen_slide, "c.gif");
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,85 @@
+// The tray state file: named after the tray file, opened for the selection
+// (created first, naming the tray's last slide, when it cannot be opened) and
+// rewritten with the chosen slide. Every rewrite replaces the whole file at
+// once, so a kill or a crash leaves the old line or the new one, never a part.
+#include "rotation/state_file.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/failure.h"
+#include "run/error_trap.h"
+#include "run/messages.h"
+
+namespace kestrel {
+
+namespace {
+
+// How often the trap may create the file for one open. On an ordinary file
+// system the first retry succeeds; a file that can be written but not read
+// would otherwise be created again forever.
+constexpr int kMostCreations = 3;
+int creations = 0;
+
+// The stem is the tray file's name up to its first dot, found by a 16-bit
+// position count: a name without a dot in reach has no state file.
+std::string state_file_stem(const std::string& tray_file_name) {
+  size_t dot = tray_file_name.find('.');
+  if (dot == std::string::npos || dot >= static_cast<size_t>(std::numeric_limits<int16_t>::max()))
+    fail("no \".\" in the tray file name " + tray_file_name);
+  return tray_file_name.substr(0, dot);
+}
+
+// Two DOS paths name the same file when the file system says so; paths of
+// which one is missing are compared as resolved.
+bool same_file(Drives& drives, std::string_view a, std::string_view b) {
+  std::string host_a = drives.host_path(a);
+  std::string host_b = drives.host_path(b);
+  struct stat st_a, st_b;
+  if (stat(host_a.c_str(), &st_a) == 0 && stat(host_b.c_str(), &st_b) == 0)
+    return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+  return host_a == host_b;
+}
+
+// Replaces the state file by one line, refusing a file or folder that opening
+// for writing would refuse.
+void replace_state_file(RunState& s, std::string_view line) {
+  std::string host = s.drives.host_path(s.state_file_path);
+  int err = 0;
+  if (!can_replace(host, &err)) fail_errno("open for writing", host, err);
+  replace_file(host, std::string(line) + "\r\n");
+}
+
+}  // namespace
+
+void open_state_file(RunState& s) {
+  s.error_message = messages::kOpenState;
+  s.state_file_path = s.tray_directory + "\\" + state_file_stem(s.tray_file_name) + ".DAT";
+  // A tray file named like its own state file would be overwritten by it.
+  if (same_file(s.drives, s.tray_path, s.state_file_path))
+    fail("the tray file " + s.tray_path + " is its own state file");
+  creations = 0;
+  install_trap(s, state_file_missing_trap);
+  retry_covered(s, [&] { s.channels.open_for_reading(kStateChannel, s.state_file_path); });
+  install_trap(s, default_trap);
+  s.error_message = messages::kDefault;
+}
+
+void state_file_missing_trap(RunState& s) {
+  if (++creations > kMostCreations)
+    fail("the state file " + s.state_file_path + " cannot be read although it was just created");
+  s.channels.close(kTrayChannel);
+  replace_state_file(s, s.last_tray_slide);
+}
+
+void write_state_file(RunState& s) {
+  s.error_message = messages::kUpdateState;
+  replace_state_file(s, s.chosen_slide);
+  s.error_message = messages::kDefault;
+}
+
+}  // namespace kestrel
