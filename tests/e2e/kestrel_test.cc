@@ -176,8 +176,8 @@ TEST(ErrorScreens, WithoutATerminalTheMessageGoesToStandardError) {
        "KESTREL ERROR: File sharing error!"},
       {"failing copy: the slide is a folder",
        [](Home& h) {
-         h.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a", "SUB,b"});
          h.dir().mkdir("T/SUB");
+         h.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a", "SUB,b"});
          h.write("T/T.DAT", "A.TXT\r\n");
          h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
        },
