@@ -1,0 +1,95 @@
+// The destination update. The destination is first opened for writing and
+// closed again; while another program holds it, the wait message blinks over
+// the banner and the probe is tried again. Then the command interpreter
+// copies the chosen slide over it.
+#include "present/destination_update.h"
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/command.h"
+#include "platform/failure.h"
+#include "present/hold_probe.h"
+#include "run/error_trap.h"
+#include "run/messages.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kWaitMessage = " \xAE\xAE\xAE The destination file is open ... Please wait! \xAF\xAF\xAF ";
+
+// Another program may hold the destination for minutes; look again this
+// often, asleep in between.
+constexpr auto kRetryPause = std::chrono::milliseconds(100);
+
+// Paths go into the command line between double quotes: a quote would end
+// the path early, and a control character has no business in a file name.
+bool fits_in_quotes(std::string_view path) {
+  for (unsigned char c : path) {
+    if (c == '"' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+// Opens the destination as the copy will. A lock another program keeps on it
+// counts as held, the same as an open that is refused.
+void open_destination(RunState& s, std::string_view path) {
+  s.channels.open_for_probe(kDestinationChannel, path);
+  if (!held_by_another_process(s.channels.fd(kDestinationChannel))) return;
+  std::string host = s.channels.host_path(kDestinationChannel);
+  try {
+    s.channels.close(kDestinationChannel);
+  } catch (const Failure&) {
+    // Nothing was written; the lock is what matters.
+  }
+  fail_errno("lock probe", host, EAGAIN);
+}
+
+}  // namespace
+
+void update_destination(RunState& s) {
+  std::string source = s.tray_directory + "\\" + s.chosen_slide;
+  s.error_message = messages::kUpdateDestination;
+  if (!fits_in_quotes(source) || !fits_in_quotes(s.destination)) fail_with_message(s, messages::kUpdateDestination);
+  s.error_message = messages::kDefault;
+
+  probe_destination(s, s.destination);
+
+  s.error_message = messages::kUpdateDestination;
+  std::string command = "COPY /Y /V \"" + source + "\" \"" + s.destination + "\" > NUL";
+  if (run_command(s.commands, command) != 0) fail_with_message(s, messages::kUpdateDestination);
+  s.error_message = messages::kDefault;
+}
+
+void probe_destination(RunState& s, std::string_view path) {
+  s.error_message = messages::kSharing;
+  install_trap(s, destination_busy_trap);
+  retry_covered(s, [&] {
+    try {
+      open_destination(s, path);
+    } catch (const Failure& failure) {
+      // Only a hold can end by itself; anything else would keep the run
+      // waiting forever.
+      if (!hold_may_clear(failure.error_number())) fail_with_message(s, messages::kSharing);
+      throw;
+    }
+  });
+  retry_covered(s, [&] { s.channels.close(kDestinationChannel); });
+  install_trap(s, default_trap);
+  s.error_message = messages::kDefault;
+}
+
+void destination_busy_trap(RunState& s) {
+  Screen& screen = s.screen;
+  screen.move_cursor(6, 13);
+  screen.set_colours(30, 5);
+  screen.print_line(kWaitMessage);
+  screen.set_colours(15, 1);
+  screen.flush();
+  std::this_thread::sleep_for(kRetryPause);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,102 @@
+// The status screen shown for each tray before its destination is updated:
+// the outside program is started on the cleared screen, then the banner, the
+// five information lines, the new slide's description and a progress bar
+// that runs to its end in about a second and a half.
+#include "present/status_screen.h"
+
+#include <chrono>
+#include <string>
+
+#include "platform/command.h"
+#include "platform/text.h"
+#include "run/messages.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kOutsideProgram = "\x9E-GUARD.COM";
+constexpr std::string_view kBanner = " \xAE\xAE\xAE Kestrel projector advancing to next frame! \xAF\xAF\xAF ";
+constexpr std::string_view kTooLong = " SLIDE DESCRIPTION TO LONG TO DISPLAY! ";
+constexpr std::string_view kNewSlide = " NEW SLIDE: ";
+constexpr std::string_view kBarCell = "\xB1";
+
+// A centred line of more than 78 characters would start off the screen.
+constexpr size_t kWidestLine = 78;
+
+constexpr int kBarSteps = 73;
+constexpr auto kBarStepWait = std::chrono::milliseconds(1500) / kBarSteps;
+
+// Keeps both ends of a long path, which tell most about it.
+std::string fit_value(std::string_view label, std::string_view value) {
+  if (label.size() + value.size() <= kWidestLine) return std::string(value);
+  size_t room = kWidestLine - label.size() - 3;
+  size_t head = room / 2;
+  std::string fitted(value.substr(0, head));
+  fitted += "...";
+  fitted += value.substr(value.size() - (room - head));
+  return fitted;
+}
+
+// The description without its first character (usually the blank after the
+// comma), with one blank added.
+std::string display_form(const std::string& description) {
+  if (description.empty()) return " ";
+  std::string form = description.substr(1) + " ";
+  if (kNewSlide.size() + form.size() > kWidestLine) return std::string(kTooLong);
+  return form;
+}
+
+void print_information(RunState& s) {
+  print_centered_line(s, 8, "Number Of Slide Trays:", count_text(s.tray_count));
+  print_centered_line(s, 9, "Current Slide Tray: ", fit_value("Current Slide Tray: ", s.tray_path));
+  print_centered_line(s, 10, "Destination For Slide: ", fit_value("Destination For Slide: ", s.destination));
+  print_centered_line(s, 11, "Total Number Of Slides In Slide Tray:", count_text(s.slide_count));
+  print_centered_line(s, 12, "Current DAT File: ", fit_value("Current DAT File: ", s.state_file_path));
+}
+
+void draw_progress_bar(Screen& screen) {
+  std::string bar;
+  for (int step = 1; step <= kBarSteps; ++step) {
+    screen.move_cursor(18, 5);
+    screen.print_line(bar);
+    bar += kBarCell;
+    screen.wait(kBarStepWait);
+  }
+}
+
+}  // namespace
+
+void show_status_screen(RunState& s) {
+  Screen& screen = s.screen;
+  s.error_message = messages::kScreen;
+  screen.clear_screen();
+  run_command(s.commands, kOutsideProgram);  // whatever it prints stays under the display
+
+  screen.move_cursor(6, 13);
+  screen.set_colours(30, 5);
+  screen.print_line(kBanner);
+
+  screen.set_colours(15, 3);
+  print_information(s);
+
+  screen.set_colours(15, 1);
+  s.slide_description = display_form(s.slide_description);
+  print_centered_line(s, 15, kNewSlide, s.slide_description);
+
+  screen.set_colours(15, 3);
+  draw_progress_bar(screen);
+
+  screen.set_colours(7, 0);
+  s.error_message = messages::kDefault;
+}
+
+void print_centered_line(RunState& s, int row, std::string_view label, std::string_view value) {
+  std::string line(label);
+  line += value;
+  int column = round_half_even((80.0 - static_cast<double>(line.size())) / 2.0);
+  s.screen.move_cursor(row, column);
+  s.screen.print_line(line);
+}
+
+}  // namespace kestrel

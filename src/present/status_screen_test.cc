@@ -1,0 +1,254 @@
+// The status screen read back from the screen model cell by cell.
+#include "present/status_screen.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/terminal.h"
+#include "run/messages.h"
+#include "support/fake_run.h"
+
+namespace kestrel {
+namespace {
+
+using test::FakeRun;
+
+constexpr uint8_t kBannerColours = 0xDE;  // 30 on 5: blinking yellow on magenta
+constexpr uint8_t kInfoColours = 0x3F;    // 15 on 3
+constexpr uint8_t kSlideColours = 0x1F;   // 15 on 1
+constexpr uint8_t kPlain = 0x07;
+
+const std::string kBanner = " \xAE\xAE\xAE Kestrel projector advancing to next frame! \xAF\xAF\xAF ";
+
+std::string text_at(const Screen& screen, int row, int column, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) text += static_cast<char>(screen.cell(row, column + static_cast<int>(i)).ch);
+  return text;
+}
+
+// `text` stands at `column` in `attr`, and the rest of the row is blank.
+void expect_row(const Screen& screen, int row, int column, const std::string& text, uint8_t attr) {
+  SCOPED_TRACE("row " + std::to_string(row));
+  EXPECT_EQ(text_at(screen, row, column, text.size()), text) << "at column " << column;
+  for (int c = 1; c <= Screen::kCols; ++c) {
+    bool inside = c >= column && c < column + static_cast<int>(text.size());
+    if (inside) {
+      EXPECT_EQ(screen.cell(row, c).attr, attr) << "column " << c;
+    } else {
+      EXPECT_EQ(screen.cell(row, c).ch, ' ') << "column " << c;
+    }
+  }
+}
+
+void fill_typical(RunState& s) {
+  s.tray_count = 1;
+  s.tray_path = "C:\\TRAYS\\MORNING.TRY";
+  s.destination = "C:\\SHOW\\NOW.TXT";
+  s.slide_count = 12;
+  s.state_file_path = "C:\\TRAYS\\MORNING.DAT";
+  s.slide_description = " Sunrise over the bay";
+  s.error_message = messages::kDefault;
+}
+
+TEST(StatusScreen, DrawsTheWholeDisplayOverTheOutsideProgramsOutput) {
+  FakeRun run;
+  run.screen.print_line("left over from before");
+  fill_typical(run.state);
+  bool ran = false;
+  run.commands.on_run = [&](const std::string& line) {
+    ran = true;
+    EXPECT_EQ(line, "\x9E-GUARD.COM");
+    EXPECT_EQ(run.screen.row_text(1), "") << "the screen is cleared first";
+    EXPECT_EQ(run.screen.row_text(6), "") << "nothing drawn yet";
+    EXPECT_EQ(run.screen.cursor_row(), 1);
+    EXPECT_EQ(run.screen.cursor_column(), 1);
+    EXPECT_EQ(run.state.error_message, messages::kScreen);
+    run.screen.write_teletype("Bad command or file name\r\n");
+    return 1;  // not examined
+  };
+
+  show_status_screen(run.state);
+
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(run.commands.lines.size(), 1u);
+  const Screen& screen = run.screen;
+  expect_row(screen, 1, 1, "Bad command or file name", kPlain);
+  expect_row(screen, 6, 13, kBanner, kBannerColours);
+  expect_row(screen, 8, 28, "Number Of Slide Trays: 1", kInfoColours);
+  expect_row(screen, 9, 20, "Current Slide Tray: C:\\TRAYS\\MORNING.TRY", kInfoColours);
+  expect_row(screen, 10, 21, "Destination For Slide: C:\\SHOW\\NOW.TXT", kInfoColours);
+  expect_row(screen, 11, 20, "Total Number Of Slides In Slide Tray: 12", kInfoColours);
+  expect_row(screen, 12, 21, "Current DAT File: C:\\TRAYS\\MORNING.DAT", kInfoColours);
+  expect_row(screen, 15, 24, " NEW SLIDE: Sunrise over the bay ", kSlideColours);
+  expect_row(screen, 18, 5, std::string(72, '\xB1'), kInfoColours);
+  for (int row : {2, 3, 4, 5, 7, 13, 14, 16, 17, 19, 20, 25}) EXPECT_EQ(screen.row_text(row), "") << "row " << row;
+
+  EXPECT_EQ(run.state.slide_description, "Sunrise over the bay ");
+  EXPECT_EQ(screen.attribute(), kPlain);
+  EXPECT_EQ(screen.cursor_row(), 19);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(run.state.error_message, messages::kDefault);
+}
+
+TEST(StatusScreen, CountLinesAreCentred) {
+  struct Case {
+    int16_t trays, slides;
+    int tray_column, slide_column;
+  } cases[] = {
+      {1, 1, 28, 20},     // 24 and 39 characters; 20.5 goes to 20
+      {12, 12, 28, 20},   // 25 (27.5 goes to 28) and 40
+      {1, 300, 28, 20},   // 41 characters: 19.5 goes to 20
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trays) + " trays, " + std::to_string(c.slides) + " slides");
+    FakeRun run;
+    fill_typical(run.state);
+    run.state.tray_count = c.trays;
+    run.state.slide_count = c.slides;
+    show_status_screen(run.state);
+    expect_row(run.screen, 8, c.tray_column, "Number Of Slide Trays: " + std::to_string(c.trays), kInfoColours);
+    expect_row(run.screen, 11, c.slide_column, "Total Number Of Slides In Slide Tray: " + std::to_string(c.slides),
+               kInfoColours);
+  }
+}
+
+TEST(StatusScreen, DescriptionRow) {
+  const std::string too_long = " NEW SLIDE:  SLIDE DESCRIPTION TO LONG TO DISPLAY! ";
+  struct Case {
+    std::string description, line;
+    int column;
+  } cases[] = {
+      {"X", " NEW SLIDE:  ", 34},
+      {"", " NEW SLIDE:  ", 34},
+      {"Xmas", " NEW SLIDE: mas ", 32},
+      {" " + std::string(65, 'd'), " NEW SLIDE: " + std::string(65, 'd') + " ", 1},
+      {" " + std::string(66, 'd'), too_long, 14},
+      {" " + std::string(69, 'd'), too_long, 14},
+      {" " + std::string(79, 'd'), too_long, 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("description of " + std::to_string(c.description.size()) + " characters");
+    FakeRun run;
+    fill_typical(run.state);
+    run.state.slide_description = c.description;
+    show_status_screen(run.state);
+    expect_row(run.screen, 15, c.column, c.line, kSlideColours);
+    EXPECT_EQ(run.state.slide_description, c.line.substr(12));
+    EXPECT_EQ(run.screen.row_text(18), "    " + std::string(72, '\xB1')) << "the run went on";
+  }
+}
+
+TEST(StatusScreen, LongPathsAreShortenedInTheMiddle) {
+  struct Case {
+    int row;
+    std::string label;
+    std::string RunState::*field;
+  } cases[] = {
+      {9, "Current Slide Tray: ", &RunState::tray_path},
+      {10, "Destination For Slide: ", &RunState::destination},
+      {12, "Current DAT File: ", &RunState::state_file_path},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    size_t fits = 78 - c.label.size();
+    std::string exact = "C:\\" + std::string(fits - 3, 'E');
+    std::string head = "C:\\FIRST\\";
+    std::string tail = "\\LAST.TRY";
+    std::string long_path = head + std::string(200, 'M') + tail;
+
+    FakeRun run;
+    fill_typical(run.state);
+    run.state.*c.field = exact;
+    show_status_screen(run.state);
+    expect_row(run.screen, c.row, 1, c.label + exact, kInfoColours);
+
+    FakeRun longer;
+    fill_typical(longer.state);
+    longer.state.*c.field = long_path;
+    show_status_screen(longer.state);
+    std::string line = text_at(longer.screen, c.row, 1, 78);
+    expect_row(longer.screen, c.row, 1, line, kInfoColours);
+    EXPECT_EQ(line.substr(0, c.label.size() + head.size()), c.label + head) << line;
+    EXPECT_EQ(line.substr(78 - tail.size()), tail) << line;
+    EXPECT_NE(line.find("M...M"), std::string::npos) << line;
+    EXPECT_EQ(longer.state.*c.field, long_path) << "only the display is shortened";
+    EXPECT_EQ(longer.screen.row_text(18), "    " + std::string(72, '\xB1'));
+  }
+}
+
+TEST(PrintCenteredLine, ColumnRoundsHalvesToEven) {
+  struct Case {
+    size_t length;
+    int column;
+  } cases[] = {{51, 14}, {53, 14}, {55, 12}, {77, 2}, {78, 1}, {1, 40}, {24, 28}};
+  for (const auto& c : cases) {
+    FakeRun run;
+    run.screen.set_colours(15, 3);
+    std::string line = "L" + std::string(c.length - 1, '-');
+    print_centered_line(run.state, 9, line.substr(0, c.length / 2), line.substr(c.length / 2));
+    expect_row(run.screen, 9, c.column, line, kInfoColours);
+    EXPECT_EQ(run.screen.cursor_row(), 10) << "length " << c.length;
+    EXPECT_EQ(run.screen.cursor_column(), 1) << "length " << c.length;
+  }
+}
+
+TEST(PrintCenteredLine, ALineWiderThan78FailsAndPrintsNothing) {
+  FakeRun run;
+  EXPECT_THROW(print_centered_line(run.state, 9, "Label: ", std::string(72, 'x')), Failure);
+  EXPECT_EQ(run.screen.row_text(9), "");
+}
+
+TEST(StatusScreen, AnInterpreterThatCannotStartFailsTheStep) {
+  FakeRun run;
+  fill_typical(run.state);
+  run.commands.on_run = [](const std::string&) -> int { fail("cannot start the interpreter"); };
+  EXPECT_THROW(show_status_screen(run.state), Failure);
+  EXPECT_EQ(run.state.error_message, messages::kScreen);
+}
+
+double cpu_seconds() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TEST(StatusScreen, TheBarTakesAboutOneAndAHalfSecondsOnATerminalAsleep) {
+  FakeRun run;
+  int sink = ::open("/dev/null", O_WRONLY);
+  ASSERT_GE(sink, 0);
+  Screen screen(std::make_unique<Terminal>(sink));
+  RunState state(run.drives, run.channels, screen, run.commands);
+  fill_typical(state);
+
+  auto start = std::chrono::steady_clock::now();
+  double cpu_start = cpu_seconds();
+  show_status_screen(state);
+  double cpu = cpu_seconds() - cpu_start;
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::close(sink);
+
+  EXPECT_GT(elapsed, 1.3);
+  EXPECT_LT(elapsed, 2.0);
+  EXPECT_LT(cpu, 0.2) << "the wait sleeps";
+  RecordProperty("bar_seconds", std::to_string(elapsed));
+  RecordProperty("bar_cpu_seconds", std::to_string(cpu));
+  std::printf("bar: %.3f s, cpu %.3f s\n", elapsed, cpu);
+}
+
+TEST(StatusScreen, WithoutATerminalThereIsNoWait) {
+  FakeRun run;
+  fill_typical(run.state);
+  auto start = std::chrono::steady_clock::now();
+  show_status_screen(run.state);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+}  // namespace
+}  // namespace kestrel
