@@ -297,6 +297,7 @@ TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
   options.env = home.environment();
   options.cwd = home.dir().path();
   options.input = "k";
+  options.settle_seconds = 1.0;  // keys typed before the prompt's pause are dropped
   PtyRun run = run_on_pty(options);
   EXPECT_EQ(run.exit_status, 2) << run.raw_output;
   EXPECT_NE(run.raw_output.find("Unhandled failure"), std::string::npos) << run.raw_output;
