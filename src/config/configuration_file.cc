@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "platform/failure.h"
 #include "platform/text.h"
@@ -43,17 +44,26 @@ void count_trays(RunState& s) {
   s.error_message = messages::kDefault;
 }
 
+TrayLine split_tray_line(std::string_view line) {
+  TrayLine out;
+  out.keyword = line.substr(0, kKeywordLength);
+  if (line.size() < kPathColumn) fail("tray line shorter than 16 characters");
+  out.path = line.substr(kPathColumn);
+  size_t cut = out.path.rfind('\\');
+  if (cut == std::string::npos) fail("tray path without a backslash");
+  out.name = out.path.substr(cut + 1);
+  out.directory = out.path.substr(0, cut);
+  return out;
+}
+
 void read_tray_line(RunState& s) {
   s.error_message = messages::kReadTrayLine;
   s.config_line = upper_case(s.channels.read_line(kConfigChannel));
-  std::string_view line = s.config_line;
-  s.order_keyword = line.substr(0, kKeywordLength);
-  if (line.size() < kPathColumn) fail("tray line shorter than 16 characters");
-  s.tray_path = line.substr(kPathColumn);
-  size_t cut = s.tray_path.rfind('\\');
-  if (cut == std::string::npos) fail("tray path without a backslash");
-  s.tray_file_name = s.tray_path.substr(cut + 1);
-  s.tray_directory = s.tray_path.substr(0, cut);
+  TrayLine tray = split_tray_line(s.config_line);
+  s.order_keyword = std::move(tray.keyword);
+  s.tray_path = std::move(tray.path);
+  s.tray_file_name = std::move(tray.name);
+  s.tray_directory = std::move(tray.directory);
   s.error_message = messages::kDefault;
 }
 

@@ -2,9 +2,23 @@
 // not read, 17 on the tray file's path.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "run/run_state.h"
 
 namespace kestrel {
+
+struct TrayLine {
+  std::string keyword;    // columns 1 to 6
+  std::string path;       // column 17 on
+  std::string directory;  // the path before its last backslash
+  std::string name;       // the path after it
+};
+
+// Cuts an upper-cased tray line into its fields; a line shorter than 16
+// characters, or whose path has no backslash, is a failure.
+TrayLine split_tray_line(std::string_view line);
 
 void open_configuration_file(RunState& s);
 void count_trays(RunState& s);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/step_runner.h"
+#include "support/run_steps.h"
 #include "platform/text.h"
 #include "run/run_driver.h"
 #include "support/fake_run.h"
@@ -15,7 +15,14 @@ namespace kestrel {
 namespace {
 
 using test::FakeRun;
-using test::run_steps;
+using test::WhenStepsReturn;
+
+// The steps under test leave the channels as they are, so tests can see what
+// each step closed.
+template <class Body>
+int run_steps(RunState& s, Body body) {
+  return test::run_steps(s, body, WhenStepsReturn::kKeepChannels);
+}
 
 std::string many_lines(int count) {
   std::string out;

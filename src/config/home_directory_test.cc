@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "config/step_runner.h"
+#include "support/run_steps.h"
 #include "support/fake_run.h"
 #include "support/unprivileged.h"
 
@@ -18,7 +18,14 @@ namespace kestrel {
 namespace {
 
 using test::FakeRun;
-using test::run_steps;
+using test::WhenStepsReturn;
+
+// The steps under test leave the channels as they are, so tests can see what
+// each step closed.
+template <class Body>
+int run_steps(RunState& s, Body body) {
+  return test::run_steps(s, body, WhenStepsReturn::kKeepChannels);
+}
 
 const std::string kLeadIn = "\r\n Volume in drive C is WORK\r\n Volume Serial Number is 1A2B-3C4D\r\n";
 

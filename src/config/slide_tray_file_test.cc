@@ -6,13 +6,20 @@
 
 #include <filesystem>
 
-#include "config/step_runner.h"
+#include "support/run_steps.h"
 #include "support/fake_run.h"
 
 namespace kestrel {
 namespace {
 
-using test::run_steps;
+using test::WhenStepsReturn;
+
+// The steps under test leave the channels as they are, so tests can see what
+// each step closed.
+template <class Body>
+int run_steps(RunState& s, Body body) {
+  return test::run_steps(s, body, WhenStepsReturn::kKeepChannels);
+}
 using test::ScratchDir;
 
 // A run with drive C: holding the home folder C:\HOME and the tray folder

@@ -20,6 +20,7 @@
 #include "run/error_trap.h"
 #include "run/messages.h"
 #include "support/fake_run.h"
+#include "support/run_steps.h"
 #include "support/unprivileged.h"
 
 namespace kestrel {
@@ -30,23 +31,7 @@ using namespace std::chrono_literals;
 
 const std::string kWaitMessage = " \xAE\xAE\xAE The destination file is open ... Please wait! \xAF\xAF\xAF ";
 
-// Runs `body` as a step of a run and returns the exit status the run ends with.
-template <class Body>
-int run_as_step(RunState& s, Body body) {
-  try {
-    try {
-      install_trap(s, default_trap);
-      s.error_message = messages::kDefault;
-      body();
-      end_run(s, kExitNormal);
-    } catch (const Failure& f) {
-      deliver_failure(s, f);
-    }
-  } catch (const RunEnded& e) {
-    return e.status;
-  }
-  return -1;
-}
+using test::run_steps;
 
 // A tray whose chosen slide C:\TRAYS\PIC2.TXT goes to C:\SHOW\NOW.TXT.
 void set_up_tray(FakeRun& run) {
@@ -125,7 +110,7 @@ TEST(UpdateDestination, CopyCommandAsBuilt) {
     run.state.tray_directory = c.directory;
     run.state.chosen_slide = c.slide;
     run.state.destination = c.destination;
-    int status = run_as_step(run.state, [&] { update_destination(run.state); });
+    int status = run_steps(run.state, [&] { update_destination(run.state); });
     if (c.command.empty()) {
       EXPECT_EQ(status, kExitErrorScreen);
       EXPECT_TRUE(error_screen_shows(run.screen, messages::kUpdateDestination)) << run.screen.row_text(12);
@@ -143,7 +128,7 @@ TEST(UpdateDestination, ACopyCommandOver124CharactersEndsTheRun) {
   FakeRun run;
   set_up_tray(run);
   run.state.destination = "C:\\SHOW\\" + std::string(78, 'N');
-  int status = run_as_step(run.state, [&] { update_destination(run.state); });
+  int status = run_steps(run.state, [&] { update_destination(run.state); });
   EXPECT_EQ(status, kExitErrorScreen);
   EXPECT_TRUE(error_screen_shows(run.screen, messages::kUpdateDestination)) << run.screen.row_text(12);
   EXPECT_TRUE(run.commands.lines.empty());
@@ -154,7 +139,7 @@ TEST(UpdateDestination, ACopyThatFailsEndsTheRun) {
   set_up_tray(run);
   run.dir.write("SHOW/NOW.TXT", "old\r\n");
   run.commands.on_run = [](const std::string&) { return 1; };
-  int status = run_as_step(run.state, [&] { update_destination(run.state); });
+  int status = run_steps(run.state, [&] { update_destination(run.state); });
   EXPECT_EQ(status, kExitErrorScreen);
   EXPECT_TRUE(error_screen_shows(run.screen, messages::kUpdateDestination)) << run.screen.row_text(12);
   EXPECT_EQ(run.commands.lines.size(), 1u);
@@ -252,7 +237,7 @@ TEST(ProbeDestination, WaitsWhileAnotherProgramHoldsTheDestination) {
       EXPECT_EQ(run.screen.cell(6, 13).attr, 0xDE) << "wait message shown";
       return 0;
     };
-    int status = run_as_step(run.state, [&] { update_destination(run.state); });
+    int status = run_steps(run.state, [&] { update_destination(run.state); });
     double cpu = cpu_seconds() - cpu_start;
 
     EXPECT_EQ(status, kExitNormal);
@@ -288,7 +273,7 @@ TEST(ProbeDestination, ADestinationThatCanNeverBeWrittenEndsTheRunAtOnce) {
     ASSERT_EQ(mkfifo((run.dir / "SHOW/PIPE").c_str(), 0666), 0);
     run.state.destination = c.destination;
     auto start = std::chrono::steady_clock::now();
-    int status = run_as_step(run.state, [&] { update_destination(run.state); });
+    int status = run_steps(run.state, [&] { update_destination(run.state); });
     EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
     EXPECT_EQ(status, kExitErrorScreen);
     EXPECT_EQ(run.state.error_message, messages::kSharing);
@@ -304,7 +289,7 @@ TEST(ProbeDestination, AReadOnlyDestinationEndsTheRunAtOnce) {
   chmod((run.dir / "SHOW/NOW.TXT").c_str(), 0444);
   auto start = std::chrono::steady_clock::now();
   int result = test::run_unprivileged([&] {
-    int status = run_as_step(run.state, [&] { update_destination(run.state); });
+    int status = run_steps(run.state, [&] { update_destination(run.state); });
     bool sharing = run.state.error_message == messages::kSharing && run.commands.lines.empty();
     return status * 10 + (sharing ? 1 : 0);
   });

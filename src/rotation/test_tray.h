@@ -11,6 +11,7 @@
 #include "run/error_trap.h"
 #include "run/messages.h"
 #include "support/fake_run.h"
+#include "support/run_steps.h"
 
 namespace kestrel::test {
 
@@ -47,20 +48,7 @@ struct TestTray {
   // normally when the body returns.
   template <class Body>
   int run_steps(Body body) {
-    s.handling = false;
-    try {
-      try {
-        install_trap(s, default_trap);
-        s.error_message = messages::kDefault;
-        body();
-        end_run(s, kExitNormal);
-      } catch (const Failure& failure) {
-        deliver_failure(s, failure);
-      }
-    } catch (const RunEnded& ended) {
-      return ended.status;
-    }
-    return -1;
+    return test::run_steps(s, body);
   }
 
   // One tray's rotation on a cleared screen: state file, tray file, selection

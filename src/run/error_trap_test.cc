@@ -4,30 +4,13 @@
 
 #include "run/messages.h"
 #include "support/fake_run.h"
+#include "support/run_steps.h"
 
 namespace kestrel {
 namespace {
 
 using test::FakeRun;
-
-// Runs `body` as a step of a run, the way run_rotation does, and returns the
-// exit status the run ends with.
-template <class Body>
-int run_as_step(RunState& s, Body body) {
-  try {
-    try {
-      install_trap(s, default_trap);
-      s.error_message = messages::kDefault;
-      body();
-      end_run(s, kExitNormal);
-    } catch (const Failure& f) {
-      deliver_failure(s, f);
-    }
-  } catch (const RunEnded& e) {
-    return e.status;
-  }
-  return -1;
-}
+using test::run_steps;
 
 TEST(ErrorScreen, MessageIsCentredWithHalvesGoingToEven) {
   struct Case {
@@ -67,7 +50,7 @@ TEST(ErrorScreen, MessageIsCentredWithHalvesGoingToEven) {
 TEST(ErrorTrap, AFailureShowsTheCurrentMessageAndClosesEveryChannel) {
   FakeRun run;
   run.dir.write("A.TXT", "a\r\n");
-  int status = run_as_step(run.state, [&] {
+  int status = run_steps(run.state, [&] {
     run.channels.open_for_reading(1, "A.TXT");
     run.channels.open_for_writing(3, "S.DAT");
     run.channels.write_line(3, "NEW");
@@ -84,7 +67,7 @@ TEST(ErrorTrap, AFailureShowsTheCurrentMessageAndClosesEveryChannel) {
 
 TEST(ErrorTrap, FailWithMessageEndsTheRunOnTheErrorScreen) {
   FakeRun run;
-  int status = run_as_step(run.state, [&] {
+  int status = run_steps(run.state, [&] {
     run.channels.open_for_writing(2, "X.DAT");
     fail_with_message(run.state, messages::kTooFewSlides);
   });
@@ -101,7 +84,7 @@ TEST(ErrorTrap, OnlyTheCoveredOperationIsRetried) {
   FakeRun run;
   g_handled = 0;
   int before = 0, attempts = 0, after = 0;
-  int status = run_as_step(run.state, [&] {
+  int status = run_steps(run.state, [&] {
     ++before;
     install_trap(run.state, counting_trap);
     retry_covered(run.state, [&] {
@@ -124,7 +107,7 @@ void failing_trap(RunState& s) { s.channels.open_for_writing(2, "NO\\SUCH\\FOLDE
 TEST(ErrorTrap, AFailureWhileATrapHandlesOneGivesTheUnhandledReport) {
   FakeRun run;
   testing::internal::CaptureStdout();
-  int status = run_as_step(run.state, [&] {
+  int status = run_steps(run.state, [&] {
     run.channels.open_for_writing(3, "KEEP.DAT");
     run.channels.write_line(3, "KEPT");
     install_trap(run.state, failing_trap);
