@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 
 #include "platform/failure.h"
 
@@ -42,14 +43,20 @@ std::string resolve_links(const std::string& path) {
   fail_errno("resolve", path, ELOOP);
 }
 
-// Removes temporaries of `name` left by processes that no longer run.
-void remove_stale_temporaries(const std::string& folder, const std::string& name) {
+// Removes the temporaries in `folder` left by processes that no longer run. A
+// folder is read once per process: a run replaces a file in the same folder
+// for every tray, and reading a large folder every time would make a long
+// run slow in the square of its trays.
+void remove_stale_temporaries(const std::string& folder) {
+  static std::set<std::string> cleaned;
+  if (!cleaned.insert(folder).second) return;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  std::string prefix = ".~" + name + ".";
   while (dirent* e = readdir(dir)) {
     std::string_view entry = e->d_name;
-    if (!is_temporary_name(entry) || entry.substr(0, prefix.size()) != prefix) continue;
+    if (!is_temporary_name(entry)) continue;
+    size_t dot = entry.find_last_of('.', entry.size() - kSuffix.size() - 1);
+    std::string_view prefix = entry.substr(0, dot + 1);
     std::string_view pid_text = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
     long pid = strtol(std::string(pid_text).c_str(), nullptr, 10);
     if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
@@ -76,7 +83,7 @@ bool is_temporary_name(std::string_view name) {
 AtomicReplacement::AtomicReplacement(const std::string& host_path) : target_(resolve_links(host_path)) {
   std::string folder = folder_of(target_);
   std::string name = name_of(target_);
-  remove_stale_temporaries(folder, name);
+  remove_stale_temporaries(folder);
   temp_ = folder + "/.~" + name + "." + std::to_string(getpid()) + std::string(kSuffix);
   struct stat st;
   bool existing = stat(target_.c_str(), &st) == 0;

@@ -56,36 +56,39 @@ void Terminal::draw(const Screen::Cells& cells, int cursor_row, int cursor_col) 
     out += "\x1b[?25l";
     cursor_hidden_ = true;
   }
-  int attr = -1;
+  // What the terminal showed before is unknown: erasing it costs a few bytes
+  // where painting every blank would cost two thousand.
+  if (!known_ && !clear_pending_) note_clear(Cell{}.attr);
   if (clear_pending_) {
     out += attribute_sequence(clear_attr_);
     out += "\x1b[2J";
-    attr = clear_attr_;
+    attr_ = clear_attr_;
     drawn_.fill(Cell{' ', clear_attr_});
     known_ = true;
     clear_pending_ = false;
   }
-  int at = -1;  // the terminal cursor's cell index, when known
   for (int i = 0; i < Screen::kRows * Screen::kCols; ++i) {
     const Cell& c = cells[i];
-    if (known_ && drawn_[i] == c) continue;
-    if (at != i) out += cursor_to(i / Screen::kCols + 1, i % Screen::kCols + 1);
-    if (attr != c.attr) {
+    if (drawn_[i] == c) continue;
+    if (at_ != i) out += cursor_to(i / Screen::kCols + 1, i % Screen::kCols + 1);
+    if (attr_ != c.attr) {
       out += attribute_sequence(c.attr);
-      attr = c.attr;
+      attr_ = c.attr;
     }
     out += utf8(cp437_code_point(c.ch));
     drawn_[i] = c;
-    at = (i % Screen::kCols == Screen::kCols - 1) ? -1 : i + 1;
+    at_ = (i % Screen::kCols == Screen::kCols - 1) ? -1 : i + 1;
   }
-  known_ = true;
-  out += cursor_to(cursor_row, cursor_col);
-  write_all(out);
+  int cursor = (cursor_row - 1) * Screen::kCols + (cursor_col - 1);
+  if (at_ != cursor) out += cursor_to(cursor_row, cursor_col);
+  at_ = cursor;
+  if (!out.empty()) write_all(out);
   remember_restore(cursor_row, cursor_col);
 }
 
 void Terminal::restore() {
   write_all("\x1b[0m\x1b[?25h");
+  attr_ = -1;
   cursor_hidden_ = false;
   g_restore_fd = -1;
 }

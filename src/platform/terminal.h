@@ -1,6 +1,7 @@
 // Draws the text screen on an ANSI/VT terminal, from its top-left corner.
 // Only the cells that changed since the last draw are sent, batched into one
-// write. The sequences used:
+// write; the attributes and the cursor position the terminal already has are
+// not sent again. The sequences used:
 //   ESC [ row ; col H        move the cursor
 //   ESC [ 0 ; [5 ;] fg ; bg m  attributes: 5 blink, 30-37/90-97 foreground,
 //                              40-47 background (PC colour numbers mapped to ANSI)
@@ -37,6 +38,8 @@ class Terminal {
   int fd_;
   Screen::Cells drawn_;
   bool known_ = false;  // drawn_ matches the terminal
+  int attr_ = -1;       // the terminal's attributes, when known
+  int at_ = -1;         // the terminal cursor's cell index, when known
   bool clear_pending_ = false;
   uint8_t clear_attr_ = 0x07;
   bool cursor_hidden_ = false;

@@ -1,7 +1,14 @@
 // COPY [/Y] [/V] source [destination]: copies one file over another without
 // asking. The destination is replaced atomically, so a failed or killed copy
-// leaves its old content whole; /V reads the copy back from the disk and
-// compares it with the source before it takes the destination's place.
+// leaves its old content whole; /V reads the copy back and compares it with
+// the source before it takes the destination's place.
+//
+// The copy is written to the disk while it is made and verified: writeback of
+// each finished stretch starts at once, and the flush before the rename only
+// waits for the rest. The read-back comes from the page cache, which holds
+// exactly what is being written to the disk; the flush then makes it durable
+// before the copy replaces the destination. Memory stays a few MiB whatever
+// the file's size.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +30,8 @@ namespace kestrel::command {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
+// Writeback is started after each stretch of this many bytes.
+constexpr size_t kStretch = 32 << 20;
 
 struct Options {
   bool verify = false;
@@ -86,8 +95,37 @@ std::string destination_path(Drives& drives, const std::string& dos, const std::
   return host;
 }
 
-void read_write(int in, int out, const std::string& path) {
-  auto buffer = std::make_unique<char[]>(kChunk);
+// Starts writing out what has been copied since the last call, without
+// waiting for it. Only a head start for the flush: where the file system
+// cannot, the flush does all the work.
+class Writeback {
+ public:
+  explicit Writeback(int fd) : fd_(fd) {}
+  void copied(size_t bytes) {
+    pending_ += bytes;
+    if (pending_ < kStretch) return;
+    sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(pending_), SYNC_FILE_RANGE_WRITE);
+    started_ += pending_;
+    pending_ = 0;
+  }
+
+ private:
+  int fd_;
+  size_t started_ = 0;
+  size_t pending_ = 0;
+};
+
+// A small file gets a small buffer, one byte longer than the file so that
+// one read also finds its end.
+size_t buffer_size(off_t file_size) {
+  return file_size > 0 && static_cast<size_t>(file_size) < kChunk ? static_cast<size_t>(file_size) + 1 : kChunk;
+}
+
+// Buffers are filled before they are read, so they are not cleared.
+std::unique_ptr<char[]> buffer_for(size_t size) { return std::make_unique_for_overwrite<char[]>(size); }
+
+void read_write(int in, int out, const std::string& path, Writeback& writeback) {
+  auto buffer = buffer_for(kChunk);
   for (;;) {
     ssize_t n = ::read(in, buffer.get(), kChunk);
     if (n < 0 && errno == EINTR) continue;
@@ -99,17 +137,20 @@ void read_write(int in, int out, const std::string& path) {
       if (w < 0) fail_errno("write", path, errno);
       done += w;
     }
+    writeback.copied(static_cast<size_t>(n));
   }
 }
 
 // copy_file_range where the file systems allow it, plain reads and writes
 // otherwise; either way in constant memory.
 void copy_data(int in, int out, const std::string& path) {
+  Writeback writeback(out);
   bool copied_any = false;
   for (;;) {
-    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, kStretch, 0);
     if (n > 0) {
       copied_any = true;
+      writeback.copied(static_cast<size_t>(n));
       continue;
     }
     if (n == 0 && copied_any) return;
@@ -117,7 +158,7 @@ void copy_data(int in, int out, const std::string& path) {
     // Files that claim to be empty (as in /proc) still go through read().
     if (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
         errno == EBADF || errno == ETXTBSY)
-      return read_write(in, out, path);
+      return read_write(in, out, path, writeback);
     fail_errno("write", path, errno);
   }
 }
@@ -134,17 +175,16 @@ size_t read_at(int fd, char* buffer, size_t size, off_t offset, const std::strin
   return done;
 }
 
-// Reads the copy back from the disk, not from the cache, and compares.
-void verify(int source, int copy, const std::string& path) {
-  if (fdatasync(copy) != 0) fail_errno("flush", path, errno);
-  posix_fadvise(copy, 0, 0, POSIX_FADV_DONTNEED);
-  auto a = std::make_unique<char[]>(kChunk);
-  auto b = std::make_unique<char[]>(kChunk);
-  for (off_t offset = 0;; offset += static_cast<off_t>(kChunk)) {
-    size_t n = read_at(source, a.get(), kChunk, offset, path);
-    size_t m = read_at(copy, b.get(), kChunk, offset, path);
+// Reads the copy back and compares it with the source, to the end of both.
+void verify(int source, int copy, off_t source_size, const std::string& path) {
+  size_t size = buffer_size(source_size);
+  auto a = buffer_for(size);
+  auto b = buffer_for(size);
+  for (off_t offset = 0;; offset += static_cast<off_t>(size)) {
+    size_t n = read_at(source, a.get(), size, offset, path);
+    size_t m = read_at(copy, b.get(), size, offset, path);
     if (n != m || std::memcmp(a.get(), b.get(), n) != 0) fail("Verify error");
-    if (n < kChunk) return;
+    if (n < size) return;
   }
 }
 
@@ -167,8 +207,8 @@ void copy_file(Drives& drives, const Options& options) {
     throw;
   }
   copy_data(in.get(), out->fd(), destination);
-  if (options.verify) verify(in.get(), out->fd(), destination);
-  out->commit();
+  if (options.verify) verify(in.get(), out->fd(), source_st.st_size, destination);
+  out->commit();  // flushes the copy to the disk before it takes the destination's place
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Starting programs by name through the real interpreter binary.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/command/interpreter_process.h"
 #include "support/scratch_dir.h"
@@ -69,6 +70,23 @@ TEST_F(RunProgram, NamesAreBytes) {
   EXPECT_EQ(r.status, 3);
   // Another byte, even one that looks alike on a PC, is another name.
   EXPECT_EQ(run("\x9F-GUARD.COM").status, 1);
+}
+
+// The search reads each folder once, without a sorted listing: the first
+// name in name order still wins among names that differ only in case, and a
+// folder reached twice (listed twice, or through a link) is still searched.
+TEST_F(RunProgram, CaseBlindSearchOfRepeatedAndLinkedFolders) {
+  program("BIN/tool.com", "lower");
+  program("BIN/Tool.com", "mixed");
+  program("BIN/OTHER.EXE", "other");
+  symlink((c / "BIN").c_str(), (c / "LINKED").c_str());
+  for (const std::string& path : {c / "BIN:" + c / "BIN", c / "LINKED:" + c / "BIN", c / "BIN"}) {
+    EXPECT_EQ(run("TOOL.COM", path).out, "mixed\n") << path;
+    EXPECT_EQ(run("tool", path).out, "mixed\n") << path;
+    EXPECT_EQ(run("tool.com", path).out, "lower\n") << path;  // the exact name comes first
+    EXPECT_EQ(run("other", path).out, "other\n") << path;
+  }
+  EXPECT_EQ(run("OTHER", c / "NOTHING:" + c / "LINKED").out, "other\n");
 }
 
 TEST_F(RunProgram, ProgramPathsAndRedirections) {
