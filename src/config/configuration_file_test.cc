@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/run_steps.h"
+#include "platform/failure.h"
 #include "platform/text.h"
 #include "run/run_driver.h"
 #include "support/fake_run.h"
@@ -148,6 +149,27 @@ TEST(ReadTrayLine, RefusesLinesThatNameNoTrayFile) {
     });
     EXPECT_EQ(status, kExitErrorScreen) << '"' << line << '"';
     EXPECT_EQ(run.state.error_message, messages::kReadTrayLine) << '"' << line << '"';
+  }
+}
+
+TEST(SplitTrayLine, CutsOnlyLinesWithAPathAndABackslashInIt) {
+  struct Case {
+    const char* line;
+    bool splits;
+  } cases[] = {
+      {"LINEAR          C:\\T\\A.TRY", true},
+      {"LINEAR          \\", true},     // 17 characters: a backslash alone
+      {"LINEAR         \\", false},     // 16 characters: the backslash is in column 16
+      {"LINEAR\\         A.TRY", false},  // the only backslash is before column 17
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    if (c.splits) {
+      TrayLine tray = split_tray_line(c.line);
+      EXPECT_EQ(tray.directory + "\\" + tray.name, tray.path) << c.line;
+    } else {
+      EXPECT_THROW(split_tray_line(c.line), Failure) << c.line;
+    }
   }
 }
 
