@@ -17,14 +17,14 @@ constexpr char kEndOfData = 0x1A;
 }  // namespace
 
 int LineReader::peek() {
-  if (pos_ == buffer_.size()) {
+  if (pos_ == length_) {
     if (exhausted_) return -1;
-    buffer_.resize(kChunk);
+    if (!buffer_) buffer_.reset(new char[kChunk]);
     ssize_t n;
-    do n = ::read(fd_, buffer_.data(), kChunk);
+    do n = ::read(fd_, buffer_.get(), kChunk);
     while (n < 0 && errno == EINTR);
     if (n < 0) fail_errno("read", "", errno);
-    buffer_.resize(static_cast<size_t>(n));
+    length_ = static_cast<size_t>(n);
     pos_ = 0;
     if (n == 0) {
       exhausted_ = true;

@@ -26,7 +26,10 @@ class LineReader {
  private:
   int peek();
   int fd_;
-  std::string buffer_;
+  // Left uninitialised: a channel is opened several times per tray, and
+  // clearing the buffer each time would cost more than reading the file.
+  std::unique_ptr<char[]> buffer_;
+  size_t length_ = 0;
   size_t pos_ = 0;
   bool exhausted_ = false;
 };
