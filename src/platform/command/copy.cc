@@ -6,14 +6,18 @@
 // The copy is written to the disk while it is made and verified: writeback of
 // each finished stretch starts at once, and the flush before the rename only
 // waits for the rest. The read-back comes from the page cache, which holds
-// exactly what is being written to the disk; the flush then makes it durable
-// before the copy replaces the destination. Memory stays a few MiB whatever
-// the file's size.
+// exactly what is being written to the disk, through mapped windows; the
+// flush then makes it durable before the copy replaces the destination.
+// Memory stays a few MiB whatever the file's size.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -32,6 +36,8 @@ namespace {
 constexpr size_t kChunk = 1 << 20;
 // Writeback is started after each stretch of this many bytes.
 constexpr size_t kStretch = 32 << 20;
+// The verify compares mapped windows of this size.
+constexpr size_t kWindow = 4 << 20;
 
 struct Options {
   bool verify = false;
@@ -115,12 +121,6 @@ class Writeback {
   size_t pending_ = 0;
 };
 
-// A small file gets a small buffer, one byte longer than the file so that
-// one read also finds its end.
-size_t buffer_size(off_t file_size) {
-  return file_size > 0 && static_cast<size_t>(file_size) < kChunk ? static_cast<size_t>(file_size) + 1 : kChunk;
-}
-
 // Buffers are filled before they are read, so they are not cleared.
 std::unique_ptr<char[]> buffer_for(size_t size) { return std::make_unique_for_overwrite<char[]>(size); }
 
@@ -163,28 +163,44 @@ void copy_data(int in, int out, const std::string& path) {
   }
 }
 
-size_t read_at(int fd, char* buffer, size_t size, off_t offset, const std::string& path) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail_errno("read back", path, errno);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+// Maps `length` bytes of `fd` at `offset` for one sequential read.
+const char* map_window(int fd, off_t offset, size_t length, const std::string& path) {
+  void* p = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, offset);
+  if (p == MAP_FAILED) fail_errno("read back", path, errno);
+  madvise(p, length, MADV_SEQUENTIAL);
+  return static_cast<const char*>(p);
 }
 
-// Reads the copy back and compares it with the source, to the end of both.
-void verify(int source, int copy, off_t source_size, const std::string& path) {
-  size_t size = buffer_size(source_size);
-  auto a = buffer_for(size);
-  auto b = buffer_for(size);
-  for (off_t offset = 0;; offset += static_cast<off_t>(size)) {
-    size_t n = read_at(source, a.get(), size, offset, path);
-    size_t m = read_at(copy, b.get(), size, offset, path);
-    if (n != m || std::memcmp(a.get(), b.get(), n) != 0) fail("Verify error");
-    if (n < size) return;
+// A mapped file that another program shortens raises SIGBUS where its pages
+// are gone; the compare then jumps back and the verify fails instead.
+sigjmp_buf g_compare_fault;
+void on_compare_fault(int) { siglongjmp(g_compare_fault, 1); }
+
+bool same_bytes(const char* x, const char* y, size_t length) {
+  struct sigaction guard {}, saved {};
+  guard.sa_handler = on_compare_fault;
+  sigemptyset(&guard.sa_mask);
+  sigaction(SIGBUS, &guard, &saved);
+  bool same = sigsetjmp(g_compare_fault, 1) == 0 && std::memcmp(x, y, length) == 0;
+  sigaction(SIGBUS, &saved, nullptr);
+  return same;
+}
+
+// Reads the copy back and compares it with the source, a window at a time:
+// mapped, so nothing is copied out of the page cache, and unmapped after
+// each window, so memory stays small whatever the file's size.
+void verify(int source, int copy, const std::string& path) {
+  struct stat a, b;
+  if (fstat(source, &a) != 0 || fstat(copy, &b) != 0) fail_errno("read back", path, errno);
+  if (a.st_size != b.st_size) fail("Verify error");
+  for (off_t offset = 0; offset < a.st_size; offset += static_cast<off_t>(kWindow)) {
+    size_t length = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(kWindow), a.st_size - offset));
+    const char* x = map_window(source, offset, length, path);
+    const char* y = map_window(copy, offset, length, path);
+    bool same = same_bytes(x, y, length);
+    munmap(const_cast<char*>(x), length);
+    munmap(const_cast<char*>(y), length);
+    if (!same) fail("Verify error");
   }
 }
 
@@ -207,7 +223,9 @@ void copy_file(Drives& drives, const Options& options) {
     throw;
   }
   copy_data(in.get(), out->fd(), destination);
-  if (options.verify) verify(in.get(), out->fd(), source_st.st_size, destination);
+  // Writing the copy out starts now and goes on while it is verified.
+  sync_file_range(out->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (options.verify) verify(in.get(), out->fd(), destination);
   out->commit();  // flushes the copy to the disk before it takes the destination's place
 }
 
