@@ -18,14 +18,9 @@ namespace kestrel {
 namespace {
 
 using test::FakeRun;
-using test::WhenStepsReturn;
-
 // The steps under test leave the channels as they are, so tests can see what
 // each step closed.
-template <class Body>
-int run_steps(RunState& s, Body body) {
-  return test::run_steps(s, body, WhenStepsReturn::kKeepChannels);
-}
+constexpr auto run_steps = [](RunState& s, auto body) { return test::run_steps_keeping_channels(s, body); };
 
 const std::string kLeadIn = "\r\n Volume in drive C is WORK\r\n Volume Serial Number is 1A2B-3C4D\r\n";
 

@@ -12,14 +12,9 @@
 namespace kestrel {
 namespace {
 
-using test::WhenStepsReturn;
-
 // The steps under test leave the channels as they are, so tests can see what
 // each step closed.
-template <class Body>
-int run_steps(RunState& s, Body body) {
-  return test::run_steps(s, body, WhenStepsReturn::kKeepChannels);
-}
+constexpr auto run_steps = [](RunState& s, auto body) { return test::run_steps_keeping_channels(s, body); };
 using test::ScratchDir;
 
 // A run with drive C: holding the home folder C:\HOME and the tray folder

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "pty_screen.h"
 
 extern char** environ;
@@ -19,28 +20,13 @@ const char* kPalette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000
                             "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 constexpr int kCellW = 9, kCellH = 18;
 
-std::string utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 std::string escaped(char32_t cp) {
   switch (cp) {
     case '<': return "&lt;";
     case '>': return "&gt;";
     case '&': return "&amp;";
     case ' ': return "&#160;";
-    default: return utf8(cp);
+    default: return kestrel::utf8(cp);
   }
 }
 

@@ -32,4 +32,10 @@ int run_steps(RunState& s, Body body, WhenStepsReturn then = WhenStepsReturn::kE
   return -1;
 }
 
+// For tests of single steps that look at which channels each step closed.
+template <class Body>
+int run_steps_keeping_channels(RunState& s, Body body) {
+  return run_steps(s, body, WhenStepsReturn::kKeepChannels);
+}
+
 }  // namespace kestrel::test
