@@ -23,26 +23,22 @@ constexpr std::string_view kScratchName = "~DIR.TMP";
 constexpr size_t kLeadInLength = 14;
 
 // Deletes every ordinary file named ~DIR.TMP, in any letter case, in the
-// current directory. Finding none is a failure, as a DOS delete would be.
+// current directory. The listing was read just before, so finding none means
+// another run started in the same folder deleted it first: that is no failure.
 void delete_scratch_listing(Drives& drives) {
   std::string folder = drives.host_path(".");
   DIR* dir = opendir(folder.c_str());
   if (!dir) fail_errno("read the folder", folder, errno);
-  int deleted = 0;
   int error = 0;
   while (dirent* entry = readdir(dir)) {
     if (!equal_ignoring_case(entry->d_name, kScratchName)) continue;
     std::string path = folder == "/" ? "/" + std::string(entry->d_name) : folder + "/" + entry->d_name;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (unlink(path.c_str()) == 0)
-      ++deleted;
-    else
-      error = errno;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) error = errno;
   }
   closedir(dir);
   if (error != 0) fail_errno("delete", folder + "/" + std::string(kScratchName), error);
-  if (deleted == 0) fail_errno("delete", folder + "/" + std::string(kScratchName), ENOENT);
 }
 
 }  // namespace

@@ -30,6 +30,13 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The start of the temporary names for `name`. A long name is cut, so that
+// the process number and the suffix still fit in a file name.
+std::string temporary_prefix(const std::string& name) {
+  constexpr size_t kRoom = NAME_MAX - 2 - 1 - 10 - kSuffix.size();
+  return ".~" + name.substr(0, kRoom) + ".";
+}
+
 // A symbolic link is followed to the file it names, so the link stays.
 std::string resolve_links(const std::string& path) {
   std::string current = path;
@@ -84,7 +91,7 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path) : target_(res
   std::string folder = folder_of(target_);
   std::string name = name_of(target_);
   remove_stale_temporaries(folder);
-  temp_ = folder + "/.~" + name + "." + std::to_string(getpid()) + std::string(kSuffix);
+  temp_ = folder + "/" + temporary_prefix(name) + std::to_string(getpid()) + std::string(kSuffix);
   struct stat st;
   bool existing = stat(target_.c_str(), &st) == 0;
   fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -137,8 +144,11 @@ bool can_replace(const std::string& host_path, int* error_number) {
   int err = 0;
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
+    // A device or a pipe would be swapped for a plain file, wherever it is.
     if (S_ISDIR(st.st_mode))
       err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+      err = EACCES;
     else if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
       err = errno;
   }

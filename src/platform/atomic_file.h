@@ -2,7 +2,8 @@
 // content or the new, never a part: the new content goes to a temporary file
 // beside the target, is flushed to disk and renamed over the target.
 //
-// Temporary files are named ".~NAME.PID.kestrel-tmp". The DOS side never sees
+// Temporary files are named ".~NAME.PID.kestrel-tmp", NAME cut short where the
+// whole would be too long for a file name. The DOS side never sees
 // them (directory listings skip them), and one left by a killed process is
 // removed by the next replacement of the same file.
 #pragma once

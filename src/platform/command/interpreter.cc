@@ -2,10 +2,13 @@
 #include "platform/command/interpreter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
+#include "platform/atomic_file.h"
 #include "platform/command/builtins.h"
 #include "platform/command/parse.h"
 #include "platform/failure.h"
@@ -14,10 +17,31 @@ namespace kestrel::command {
 
 namespace {
 
-void redirect(Drives& drives, const Redirection& r) {
+using Replacement = std::unique_ptr<AtomicReplacement>;
+
+bool is_file_or_missing(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// A built-in command's output to a file is written beside it and takes its
+// place once the command is done, so a reader (another run reading its
+// listing) never finds the file half written. A program started by name
+// takes over this process, so it writes to the file itself.
+void redirect_whole(const std::string& host, Replacement& output) {
+  int err = 0;
+  if (!can_replace(host, &err)) fail_errno("open", host, err == ENOENT ? ENOTDIR : err);
+  if (output) output->commit();
+  output = std::make_unique<AtomicReplacement>(host);
+  if (dup2(output->fd(), 1) < 0) fail_errno("redirect to", host, errno);
+}
+
+void redirect(Drives& drives, const Redirection& r, bool whole, Replacement& output) {
   if (r.target.empty()) fail("Syntax error");
   bool input = r.kind == Redirection::kInput;
   std::string host = is_nul_device(r.target) ? "/dev/null" : drives.host_path(r.target);
+  if (whole && r.kind == Redirection::kOutput && !is_nul_device(r.target) && is_file_or_missing(host))
+    return redirect_whole(host, output);
   int flags = input ? O_RDONLY : O_WRONLY | O_CREAT | (r.kind == Redirection::kAppend ? O_APPEND : O_TRUNC);
   int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -36,17 +60,30 @@ int interpret(std::string_view line) {
   // A command line is a C string; nothing after a NUL byte can be meant.
   line = line.substr(0, line.find('\0'));
   CommandLine command = parse_command_line(line);
+  Replacement output;
+  int status = 0;
   try {
     Drives drives = Drives::from_environment();
-    for (const auto& r : command.redirections) redirect(drives, r);
-    if (command.words.empty()) return 0;
-    Arguments args(command.words.begin() + 1, command.words.end());
-    if (Builtin builtin = find_builtin(command.words[0])) return builtin(drives, args);
-    return run_program(drives, command.words[0], args);
+    Builtin builtin = command.words.empty() ? nullptr : find_builtin(command.words[0]);
+    bool whole = builtin || command.words.empty();
+    for (const auto& r : command.redirections) redirect(drives, r, whole, output);
+    Arguments args;
+    if (!command.words.empty()) args.assign(command.words.begin() + 1, command.words.end());
+    if (builtin)
+      status = builtin(drives, args);
+    else if (!command.words.empty())
+      status = run_program(drives, command.words[0], args);
   } catch (const std::exception& failure) {
     say(message_for(failure));
+    status = 1;
+  }
+  if (!output) return status;
+  try {
+    output->commit();
+  } catch (const std::exception&) {
     return 1;
   }
+  return status;
 }
 
 }  // namespace kestrel::command
