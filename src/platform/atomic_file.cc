@@ -90,12 +90,21 @@ bool is_temporary_name(std::string_view name) {
 AtomicReplacement::AtomicReplacement(const std::string& host_path) : target_(resolve_links(host_path)) {
   std::string folder = folder_of(target_);
   std::string name = name_of(target_);
-  remove_stale_temporaries(folder);
-  temp_ = folder + "/" + temporary_prefix(name) + std::to_string(getpid()) + std::string(kSuffix);
   struct stat st;
   bool existing = stat(target_.c_str(), &st) == 0;
-  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) fail_errno("create", temp_, errno);
+  // An unnamed file vanishes by itself if the process dies before the
+  // commit, so nothing has to be cleaned up after a kill and no folder has
+  // to be searched for leftovers.
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    temp_ = folder + "/" + temporary_prefix(name).substr(0, temporary_prefix(name).size() - 1) + std::string(kSuffix);
+  } else {
+    remove_stale_temporaries(folder);
+    temp_ = folder + "/" + temporary_prefix(name) + std::to_string(getpid()) + std::string(kSuffix);
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) fail_errno("create", temp_, errno);
+  }
   if (existing) {
     fchmod(fd_, st.st_mode & 07777);
   } else {
@@ -109,7 +118,7 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path) : target_(res
 AtomicReplacement::~AtomicReplacement() {
   if (fd_ >= 0) {
     ::close(fd_);
-    unlink(temp_.c_str());
+    if (!unnamed_) unlink(temp_.c_str());
   }
 }
 
@@ -122,8 +131,28 @@ void AtomicReplacement::write(std::string_view bytes) {
   }
 }
 
-void AtomicReplacement::commit() {
-  if (fsync(fd_) != 0) fail_errno("flush", temp_, errno);
+// Gives the unnamed file its temporary name, right before the rename. The
+// name is the same for every replacement of one file: if it is taken,
+// another replacement of the file is between its link and its rename, or a
+// process was killed there; after a short wait the name is taken over.
+void AtomicReplacement::link_unnamed() {
+  std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0;; ++attempt) {
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno == ENOENT && linkat(fd_, "", AT_FDCWD, temp_.c_str(), AT_EMPTY_PATH) == 0) return;
+    if (errno != EEXIST || attempt > 20) fail_errno("link", temp_, errno);
+    if (attempt < 10) {
+      usleep(10000);
+    } else {
+      unlink(temp_.c_str());
+    }
+  }
+}
+
+void AtomicReplacement::commit(Durability durability) {
+  bool durable = durability == Durability::kOnDisk;
+  if (durable && fsync(fd_) != 0) fail_errno("flush", temp_, errno);
+  if (unnamed_) link_unnamed();
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
@@ -136,7 +165,7 @@ void AtomicReplacement::commit() {
     unlink(temp_.c_str());
     fail_errno("rename over", target_, err);
   }
-  sync_folder(folder_of(target_));
+  if (durable) sync_folder(folder_of(target_));
 }
 
 bool can_replace(const std::string& host_path, int* error_number) {

@@ -2,10 +2,13 @@
 // content or the new, never a part: the new content goes to a temporary file
 // beside the target, is flushed to disk and renamed over the target.
 //
-// Temporary files are named ".~NAME.PID.kestrel-tmp", NAME cut short where the
-// whole would be too long for a file name. The DOS side never sees
-// them (directory listings skip them), and one left by a killed process is
-// removed by the next replacement of the same file.
+// The temporary file is unnamed (O_TMPFILE) where the file system allows,
+// and is linked as ".~NAME.kestrel-tmp" only for the rename; elsewhere it is
+// ".~NAME.PID.kestrel-tmp" from the start. NAME is cut short where the whole
+// would be too long for a file name. The DOS side never sees these names
+// (directory listings skip them), and one left by a killed process is
+// removed by the next replacement of the same file, or of any file in its
+// folder for the named kind.
 #pragma once
 
 #include <string>
@@ -28,13 +31,20 @@ class AtomicReplacement {
   int fd() const { return fd_; }
   const std::string& target() const { return target_; }
   void write(std::string_view bytes);
-  // Flushes the temporary file to disk and renames it over the target.
-  void commit();
+  enum class Durability {
+    kOnDisk,       // flushed to the disk before it takes the target's place
+    kVisibleOnly,  // a scratch file: readers see it whole, a crash may lose it
+  };
+  // Renames the temporary file over the target, flushing it first.
+  void commit(Durability durability = Durability::kOnDisk);
 
  private:
+  void link_unnamed();
+
   std::string target_;
   std::string temp_;
   int fd_ = -1;
+  bool unnamed_ = false;  // made with O_TMPFILE: it has no name until the commit
 };
 
 // Tests whether `host_path` could be replaced by AtomicReplacement without

@@ -169,6 +169,23 @@ TEST_F(Copy, LargeFileIsCopiedWhole) {
 
 // A copy killed half-way leaves the old destination, and the temporary file
 // it left is cleared by the next copy.
+// Whether process `pid` holds a file that is being written in `folder`: the
+// copy's unnamed temporary, or a named one.
+bool writing_in(pid_t pid, const std::string& folder) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    std::error_code link_ec;
+    std::string target = std::filesystem::read_symlink(entry.path(), link_ec).string();
+    if (target.rfind(folder + "/", 0) != 0) continue;
+    struct stat st;
+    if (stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        target.find("NOW.BIN") == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 TEST_F(Copy, KilledCopyLeavesOldContentAndNoTemporary) {
   {
     std::ofstream out(c / "HUGE.BIN", std::ios::binary);
@@ -179,18 +196,25 @@ TEST_F(Copy, KilledCopyLeavesOldContentAndNoTemporary) {
   InterpreterProcess copy("COPY /Y /V C:\\HUGE.BIN D:\\NOW.BIN", options());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool caught = false;
-  while (!caught && std::chrono::steady_clock::now() < deadline && d.exists("NOW.BIN") && d.read("NOW.BIN") == "old") {
-    for (const auto& name : temporaries(d.path())) {
-      struct stat st;
-      if (stat((d / name).c_str(), &st) == 0 && st.st_size > 0) caught = true;
-    }
+  while (!caught && std::chrono::steady_clock::now() < deadline && d.read("NOW.BIN") == "old") {
+    caught = writing_in(copy.pid(), d.path());
     if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_TRUE(caught) << "the copy ended before it could be caught";
   copy.kill_now();
   EXPECT_EQ(d.read("NOW.BIN"), "old");
-  ASSERT_EQ(temporaries(d.path()).size(), 1u);
+  EXPECT_LE(temporaries(d.path()).size(), 1u) << "an unnamed temporary leaves nothing; a named one stays until the next copy";
 
+  c.write("SMALL.BIN", "small");
+  EXPECT_EQ(run("COPY SMALL.BIN D:\\NOW.BIN").out, kCopied);
+  EXPECT_EQ(d.read("NOW.BIN"), "small");
+  EXPECT_TRUE(temporaries(d.path()).empty());
+}
+
+TEST_F(Copy, ATemporaryLeftBetweenLinkAndRenameIsTakenOver) {
+  // A process killed right after naming its temporary leaves it behind.
+  d.write(".~NOW.BIN.kestrel-tmp", "stale");
+  d.write("NOW.BIN", "old");
   c.write("SMALL.BIN", "small");
   EXPECT_EQ(run("COPY SMALL.BIN D:\\NOW.BIN").out, kCopied);
   EXPECT_EQ(d.read("NOW.BIN"), "small");

@@ -31,7 +31,7 @@ bool is_file_or_missing(const std::string& host) {
 void redirect_whole(const std::string& host, Replacement& output) {
   int err = 0;
   if (!can_replace(host, &err)) fail_errno("open", host, err == ENOENT ? ENOTDIR : err);
-  if (output) output->commit();
+  if (output) output->commit(AtomicReplacement::Durability::kVisibleOnly);
   output = std::make_unique<AtomicReplacement>(host);
   if (dup2(output->fd(), 1) < 0) fail_errno("redirect to", host, errno);
 }
@@ -79,7 +79,7 @@ int interpret(std::string_view line) {
   }
   if (!output) return status;
   try {
-    output->commit();
+    output->commit(AtomicReplacement::Durability::kVisibleOnly);
   } catch (const std::exception&) {
     return 1;
   }
