@@ -21,6 +21,7 @@ constexpr std::string_view kListingCommand = "DIR *. > ~DIR.TMP";
 constexpr std::string_view kScratchName = "~DIR.TMP";
 // " Directory of " in front of the path on the listing's directory line.
 constexpr size_t kLeadInLength = 14;
+constexpr int kListingAttempts = 3;
 
 // Deletes every ordinary file named ~DIR.TMP, in any letter case, in the
 // current directory. The listing was read just before, so finding none means
@@ -41,12 +42,26 @@ void delete_scratch_listing(Drives& drives) {
   if (error != 0) fail_errno("delete", folder + "/" + std::string(kScratchName), error);
 }
 
+// Runs the listing command and opens its listing. Another run started in the
+// same folder at the same moment may delete the listing between this run's
+// command and its open; the command is then run again, a few times at most.
+void open_listing(RunState& s) {
+  for (int attempt = 1;; ++attempt) {
+    run_command(s.commands, kListingCommand);
+    try {
+      s.channels.open_for_reading(kConfigChannel, kScratchName);
+      return;
+    } catch (const Failure& failure) {
+      if (attempt == kListingAttempts || failure.error_number() != ENOENT) throw;
+    }
+  }
+}
+
 }  // namespace
 
 void find_home_directory(RunState& s) {
   s.error_message = messages::kHomeDirectory;
-  run_command(s.commands, kListingCommand);
-  s.channels.open_for_reading(kConfigChannel, kScratchName);
+  open_listing(s);
   for (int line = 1; line <= 4; ++line) s.home_directory = s.channels.read_line(kConfigChannel);
   if (s.home_directory.size() < kLeadInLength) fail("the listing's directory line is too short");
   s.home_directory = upper_case(std::string_view(s.home_directory).substr(kLeadInLength));

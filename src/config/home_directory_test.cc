@@ -61,6 +61,29 @@ TEST(FindHomeDirectory, TakesTheFourthLineAfterItsLeadIn) {
   }
 }
 
+TEST(FindHomeDirectory, RunsTheListingAgainWhenAnotherRunDeletedIt) {
+  struct Case {
+    int written_on;  // the command that writes the listing; 0 for none
+    int status;
+    size_t commands;
+  } cases[] = {{1, kExitNormal, 1}, {2, kExitNormal, 2}, {3, kExitNormal, 3}, {4, kExitErrorScreen, 3}, {0, kExitErrorScreen, 3}};
+  for (const auto& c : cases) {
+    FakeRun run;
+    int calls = 0;
+    run.commands.on_run = [&](const std::string&) {
+      if (++calls == c.written_on) run.dir.write("~DIR.TMP", kLeadIn + " Directory of C:\\W\r\n");
+      return 0;
+    };
+    EXPECT_EQ(run_steps(run.state, [&] { find_home_directory(run.state); }), c.status) << c.written_on;
+    EXPECT_EQ(run.commands.lines.size(), c.commands) << c.written_on;
+    if (c.status == kExitNormal) {
+      EXPECT_EQ(run.state.home_directory, "C:\\W");
+    } else {
+      EXPECT_EQ(run.state.error_message, messages::kHomeDirectory);
+    }
+  }
+}
+
 TEST(FindHomeDirectory, FailsWhenTheListingGivesNoDirectoryLine) {
   struct Case {
     const char* what;
