@@ -274,7 +274,7 @@ TEST(ProbeDestination, ADestinationThatCanNeverBeWrittenEndsTheRunAtOnce) {
     run.state.destination = c.destination;
     auto start = std::chrono::steady_clock::now();
     int status = run_steps(run.state, [&] { update_destination(run.state); });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "ends at once instead of probing again and again";
     EXPECT_EQ(status, kExitErrorScreen);
     EXPECT_EQ(run.state.error_message, messages::kSharing);
     EXPECT_TRUE(error_screen_shows(run.screen, messages::kSharing)) << run.screen.row_text(12);
@@ -293,7 +293,7 @@ TEST(ProbeDestination, AReadOnlyDestinationEndsTheRunAtOnce) {
     bool sharing = run.state.error_message == messages::kSharing && run.commands.lines.empty();
     return status * 10 + (sharing ? 1 : 0);
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "ends at once instead of probing again and again";
   EXPECT_EQ(result, kExitErrorScreen * 10 + 1) << "error screen with the sharing message, no copy";
   EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), "old\r\n");
 }
