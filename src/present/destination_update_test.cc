@@ -19,6 +19,7 @@
 #include "present/hold_probe.h"
 #include "run/error_trap.h"
 #include "run/messages.h"
+#include "support/cpu_time.h"
 #include "support/fake_run.h"
 #include "support/run_steps.h"
 #include "support/unprivileged.h"
@@ -47,12 +48,7 @@ bool error_screen_shows(const Screen& screen, std::string_view message) {
   return screen.row_text(12).find(text) != std::string::npos;
 }
 
-double cpu_seconds() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using test::cpu_seconds;
 
 TEST(UpdateDestination, AFreeDestinationIsProbedThenCopiedOver) {
   for (bool exists : {true, false}) {

@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/terminal.h"
 #include "run/messages.h"
+#include "support/cpu_time.h"
 #include "support/fake_run.h"
 
 namespace kestrel {
@@ -212,12 +213,7 @@ TEST(StatusScreen, AnInterpreterThatCannotStartFailsTheStep) {
   EXPECT_EQ(run.state.error_message, messages::kScreen);
 }
 
-double cpu_seconds() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using test::cpu_seconds;
 
 TEST(StatusScreen, TheBarTakesAboutOneAndAHalfSecondsOnATerminalAsleep) {
   FakeRun run;
