@@ -271,8 +271,15 @@ TEST(Signals, TerminationRestoresTheTerminal) {
   options.argv = {home.kestrel()};
   options.env = home.environment();
   options.cwd = home.dir().path();
-  options.settle_seconds = 0.06;  // quiet between two probes of the held destination
-  options.while_running = [](pid_t pid) { kill(pid, SIGTERM); };
+  // Signalled once the tray is recorded and its bar has run, while the run
+  // waits for the held destination. (The screen is drawn by its changes, so
+  // the wait message's text never reaches the terminal in one piece.)
+  options.settle_seconds = 0.06;
+  options.while_running = [&home](pid_t pid) {
+    for (int i = 0; i < 500 && home.read("T/T.DAT").empty(); ++i) usleep(10000);
+    usleep(2000000);
+    kill(pid, SIGTERM);
+  };
   PtyRun run = run_on_pty(options);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
@@ -297,7 +304,9 @@ TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
   options.env = home.environment();
   options.cwd = home.dir().path();
   options.input = "k";
-  options.settle_seconds = 1.0;  // keys typed before the prompt's pause are dropped
+  // Keys typed before the prompt's pause ends are dropped.
+  options.settle_after = "Hit any key to return to system";
+  options.settle_seconds = 1.5;
   PtyRun run = run_on_pty(options);
   EXPECT_EQ(run.exit_status, 2) << run.raw_output;
   EXPECT_NE(run.raw_output.find("Unhandled failure"), std::string::npos) << run.raw_output;

@@ -288,7 +288,8 @@ class Session {
  private:
   void step() {
     if (child_.wait(WNOHANG)) return;
-    if (!settled_ && Clock::now() - last_output_ >= seconds(options_.settle_seconds)) settle();
+    if (!settled_ && awaited_output_seen() && Clock::now() - last_output_ >= seconds(options_.settle_seconds))
+      settle();
     pump(kPollMillis);
   }
 
@@ -298,6 +299,10 @@ class Session {
     child_.kill_all();
     child_.wait(0);
     return true;
+  }
+
+  bool awaited_output_seen() const {
+    return options_.settle_after.empty() || run_.raw_output.find(options_.settle_after) != std::string::npos;
   }
 
   void settle() {

@@ -71,6 +71,9 @@ struct PtyOptions {
   // Input is typed and while_running is called at that moment, as a user
   // would act only after the screen has been drawn.
   double settle_seconds = 0.2;
+  // When set, the program counts as settled only after it has written this
+  // text: a prompt, say, rather than a pause that comes earlier.
+  std::string settle_after{};
   std::string input{};                         // bytes typed once settled
   std::function<void(pid_t)> while_running{};  // called once, once settled
 };
