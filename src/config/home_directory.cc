@@ -33,7 +33,7 @@ void delete_scratch_listing(Drives& drives) {
   int error = 0;
   while (dirent* entry = readdir(dir)) {
     if (!equal_ignoring_case(entry->d_name, kScratchName)) continue;
-    std::string path = folder == "/" ? "/" + std::string(entry->d_name) : folder + "/" + entry->d_name;
+    std::string path = path_in(folder, entry->d_name);
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (unlink(path.c_str()) != 0 && errno != ENOENT) error = errno;

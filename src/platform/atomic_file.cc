@@ -1,3 +1,4 @@
+#include "platform/write_all.h"
 #include "platform/atomic_file.h"
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <set>
 
+#include "platform/drives.h"
 #include "platform/failure.h"
 
 namespace kestrel {
@@ -18,17 +20,6 @@ namespace kestrel {
 namespace {
 
 constexpr std::string_view kSuffix = ".kestrel-tmp";
-
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The start of the temporary names for `name`. A long name is cut, so that
 // the process number and the suffix still fit in a file name.
@@ -92,13 +83,16 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path) : target_(res
   std::string name = name_of(target_);
   struct stat st;
   bool existing = stat(target_.c_str(), &st) == 0;
+  // A device, a pipe or a folder would be swapped for a plain file.
+  if (existing && !S_ISREG(st.st_mode)) fail_errno("replace", target_, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
   // An unnamed file vanishes by itself if the process dies before the
   // commit, so nothing has to be cleaned up after a kill and no folder has
   // to be searched for leftovers.
   fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd_ >= 0) {
     unnamed_ = true;
-    temp_ = folder + "/" + temporary_prefix(name).substr(0, temporary_prefix(name).size() - 1) + std::string(kSuffix);
+    // ".~NAME.kestrel-tmp": one name for every replacement of the file.
+    temp_ = folder + "/" + temporary_prefix(name) + std::string(kSuffix.substr(1));
   } else {
     remove_stale_temporaries(folder);
     temp_ = folder + "/" + temporary_prefix(name) + std::to_string(getpid()) + std::string(kSuffix);
@@ -123,12 +117,7 @@ AtomicReplacement::~AtomicReplacement() {
 }
 
 void AtomicReplacement::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail_errno("write", temp_, errno);
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  if (int err = write_all(fd_, bytes)) fail_errno("write", temp_, err);
 }
 
 // Gives the unnamed file its temporary name, right before the rename. The

@@ -1,3 +1,4 @@
+#include "platform/write_all.h"
 #include "platform/channels.h"
 
 #include <fcntl.h>
@@ -132,17 +133,9 @@ void Channels::write_line(int channel, std::string_view text) {
 }
 
 void Channels::flush(Open& open) {
-  size_t done = 0;
-  while (done < open.pending.size()) {
-    ssize_t n = ::write(open.fd, open.pending.data() + done, open.pending.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      open.pending.clear();
-      fail_errno("write", open.host_path, errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  int err = write_all(open.fd, open.pending);
   open.pending.clear();
+  if (err) fail_errno("write", open.host_path, err);
 }
 
 void Channels::close(int channel) {

@@ -37,6 +37,18 @@ std::string join_host_path(const std::vector<std::string>& parts) {
   return out;
 }
 
+std::string path_in(const std::string& folder, std::string_view name) {
+  return (folder == "/" ? folder : folder + "/") + std::string(name);
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 namespace {
 
 bool starts_with(const std::vector<std::string>& whole, const std::vector<std::string>& prefix) {
@@ -86,11 +98,10 @@ Drives Drives::from_environment() {
   return Drives(table ? table : "", cwd ? cwd : "/");
 }
 
-bool Drives::has_drive(char letter) const { return drives_.count(upper_case(letter)) != 0; }
 
 Drives::Drive& Drives::drive(char letter) {
   auto it = drives_.find(upper_case(letter));
-  if (it == drives_.end()) fail(std::string("Invalid drive specification ") + letter + ":");
+  if (it == drives_.end()) fail(std::string("No such drive ") + letter + ":");
   return it->second;
 }
 
@@ -182,7 +193,7 @@ const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
 }
 
 std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
-  std::string exact = host_dir == "/" ? "/" + std::string(name) : host_dir + "/" + std::string(name);
+  std::string exact = path_in(host_dir, name);
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
   const std::vector<std::string>& names = entries(host_dir);

@@ -25,7 +25,6 @@ class Drives {
   static Drives from_environment();
 
   char current_drive() const { return current_; }
-  bool has_drive(char letter) const;
   // The drive a DOS path names, or the current drive.
   char drive_of(std::string_view dos_path) const;
 
@@ -78,6 +77,11 @@ class Drives {
 
 // Joins host path parts into an absolute host path ("/" for none).
 std::string join_host_path(const std::vector<std::string>& parts);
+// Host paths: `name` inside `folder`; the folder part of a path ("." when it
+// has none); the part after its last "/".
+std::string path_in(const std::string& folder, std::string_view name);
+std::string folder_of(const std::string& path);
+std::string name_of(const std::string& path);
 // Splits a host or DOS path at "/" and "\", dropping empty parts.
 std::vector<std::string> split_path(std::string_view path, bool dos_separators);
 

@@ -55,7 +55,6 @@ class Screen {
 
   bool on_terminal() const { return terminal_ != nullptr; }
   const Cell& cell(int row, int column) const { return cells_[(row - 1) * kCols + (column - 1)]; }
-  const Cells& cells() const { return cells_; }
   int cursor_row() const { return row_; }
   int cursor_column() const { return col_; }
   uint8_t attribute() const { return attr_; }

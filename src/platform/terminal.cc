@@ -1,3 +1,4 @@
+#include "platform/write_all.h"
 #include "platform/terminal.h"
 
 #include <unistd.h>
@@ -102,14 +103,8 @@ void Terminal::remember_restore(int row, int col) {
 }
 
 void Terminal::write_all(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a vanished terminal is not the run's failure
-    done += static_cast<size_t>(n);
-  }
-  bytes_written_ += bytes.size();
+  // A vanished terminal is not the run's failure.
+  if (kestrel::write_all(fd_, bytes) == 0) bytes_written_ += bytes.size();
 }
 
 void restore_terminal_on_signals() {

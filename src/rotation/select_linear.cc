@@ -3,8 +3,7 @@
 // a single blank. Names compare byte for byte; the first match wins.
 #include "rotation/select_linear.h"
 
-#include "config/slide_tray_file.h"
-#include "platform/text.h"
+#include "rotation/chosen_slide.h"
 #include "run/messages.h"
 
 namespace kestrel {
@@ -14,11 +13,7 @@ namespace {
 // Reads the next slide line into chosen_slide and slide_description.
 void read_slide(RunState& s) {
   s.chosen_slide = s.channels.read_line(kTrayChannel);
-  s.error_message = messages::kDescription;
-  SlideLine slide = split_slide_line(s.chosen_slide);
-  s.chosen_slide = std::move(slide.name);
-  s.slide_description = std::move(slide.description);
-  s.error_message = messages::kNewSlide;
+  split_chosen_slide(s);
 }
 
 void read_slide_after_match(RunState& s) {
@@ -43,8 +38,7 @@ void select_linear(RunState& s) {
     do read_slide(s);
     while (s.chosen_slide != s.previous_slide);
     read_slide_after_match(s);
-    s.screen.move_cursor(9, 43);
-    s.screen.print_line(upper_case(s.chosen_slide));
+    print_chosen_slide(s);
   }
   s.channels.close(kTrayChannel);
   s.error_message = messages::kDefault;

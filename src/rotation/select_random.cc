@@ -3,8 +3,7 @@
 // to linear order goes on after the slide chosen last.
 #include "rotation/select_random.h"
 
-#include "config/slide_tray_file.h"
-#include "platform/text.h"
+#include "rotation/chosen_slide.h"
 #include "rotation/random_draw.h"
 #include "run/messages.h"
 
@@ -18,13 +17,8 @@ void select_random(RunState& s) {
   double r = s.draw_uniform ? s.draw_uniform() : draw_from_time_of_day();
   int16_t position = slide_position(r, s.slide_count);
   for (int line = 1; line <= position; ++line) s.chosen_slide = s.channels.read_line(kTrayChannel);
-  s.error_message = messages::kDescription;
-  SlideLine slide = split_slide_line(s.chosen_slide);
-  s.chosen_slide = std::move(slide.name);
-  s.slide_description = std::move(slide.description);
-  s.error_message = messages::kNewSlide;
-  s.screen.move_cursor(9, 43);
-  s.screen.print_line(upper_case(s.chosen_slide));
+  split_chosen_slide(s);
+  print_chosen_slide(s);
   s.channels.close(kTrayChannel);
   s.error_message = messages::kDefault;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/text.h"
+#include "platform/write_all.h"
 #include "run/messages.h"
 
 namespace kestrel {
@@ -29,8 +30,7 @@ void show_error_screen(RunState& s) {
     size_t last = text.find_last_not_of(' ');
     std::string line = first == std::string_view::npos ? std::string() : std::string(text.substr(first, last - first + 1));
     line += '\n';
-    ssize_t ignored = ::write(2, line.data(), line.size());
-    (void)ignored;
+    write_all(2, line);
   }
 }
 
@@ -78,17 +78,9 @@ void handle_in_trap(RunState& s, const Failure& failure, std::string_view place)
 
 namespace {
 
-void write_out(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(1, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // "Hit any key": raw mode without echo, keys typed before the prompt dropped.
 void wait_for_key() {
-  write_out("\r\nHit any key to return to system");
+  write_all(1, "\r\nHit any key to return to system");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   termios saved;
   if (tcgetattr(0, &saved) != 0) return;
@@ -102,7 +94,7 @@ void wait_for_key() {
   ssize_t ignored = ::read(0, &key, 1);
   (void)ignored;
   tcsetattr(0, TCSANOW, &saved);
-  write_out("\r\n");
+  write_all(1, "\r\n");
 }
 
 }  // namespace
@@ -111,13 +103,13 @@ void report_unhandled(RunState& s, const Failure& failure, std::string_view plac
   s.handling = true;
   s.screen.flush();
   std::string line = "\r\nUnhandled failure in " + std::string(place) + ": " + failure.what() + "\r\n";
-  write_out(line);
+  write_all(1, line);
   try {
     s.channels.close_all();
   } catch (const Failure&) {
     // Already reporting; the files are closed as far as they can be.
   }
-  if (s.screen.on_terminal()) write_out("\x1b[?25h");
+  if (s.screen.on_terminal()) write_all(1, "\x1b[?25h");
   if (isatty(0) && isatty(1)) wait_for_key();
   throw RunEnded{kExitUnhandled};
 }

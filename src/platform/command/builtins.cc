@@ -1,12 +1,9 @@
 // The table of built-in commands and the output helpers they share.
 #include "platform/command/builtins.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "platform/write_all.h"
 
 namespace kestrel::command {
 
@@ -33,13 +30,7 @@ Builtin find_builtin(std::string_view name) {
 void say(std::string_view line) {
   std::string text(line);
   text += "\r\n";
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    ssize_t n = ::write(1, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nobody to tell
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
+  write_all(1, text);  // when nobody listens there is nobody to tell
 }
 
 std::string message_for(const std::exception& failure) {

@@ -28,6 +28,7 @@
 #include "platform/listing.h"
 #include "platform/text.h"
 #include "platform/wildcard.h"
+#include "platform/write_all.h"
 
 namespace kestrel::command {
 
@@ -58,10 +59,6 @@ class Descriptor {
   int fd_;
 };
 
-std::string join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // The host path of the source: with wildcards, the first regular file that
 // matches in name order.
 std::string find_source(Drives& drives, const std::string& pattern) {
@@ -69,7 +66,7 @@ std::string find_source(Drives& drives, const std::string& pattern) {
   if (last == '\\' || last == '/' || last == ':') fail_errno("find", pattern, ENOENT);
   MatchedEntries found = match_entries(drives, pattern);
   for (const auto& name : found.names) {
-    std::string path = join(found.host_dir, name);
+    std::string path = path_in(found.host_dir, name);
     struct stat st;
     if (!has_wildcards(pattern) || (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))) return path;
   }
@@ -88,16 +85,13 @@ int open_source(const std::string& path, struct stat* st) {
   return fd;
 }
 
-std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // The host path to replace: a folder receives the file under the source's name.
 std::string destination_path(Drives& drives, const std::string& dos, const std::string& source) {
   std::string host = drives.host_path(dos);
   struct stat st;
   bool exists = stat(host.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return join(host, name_of(source));
+  if (exists && S_ISDIR(st.st_mode)) return path_in(host, name_of(source));
   if (!dos.empty() && (dos.back() == '\\' || dos.back() == '/')) fail_errno("find", dos, ENOTDIR);
-  if (exists && !S_ISREG(st.st_mode)) fail_errno("replace", host, EACCES);
   return host;
 }
 
@@ -131,12 +125,8 @@ void read_write(int in, int out, const std::string& path, Writeback& writeback) 
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_errno("read", path, errno);
     if (n == 0) return;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buffer.get() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) fail_errno("write", path, errno);
-      done += w;
-    }
+    if (int err = write_all(out, std::string_view(buffer.get(), static_cast<size_t>(n))))
+      fail_errno("write", path, err);
     writeback.copied(static_cast<size_t>(n));
   }
 }

@@ -107,7 +107,7 @@ std::string entry_line(const Entry& e) {
 
 Entry entry_of(const std::string& host_dir, const std::string& name) {
   Entry e{name};
-  std::string path = host_dir == "/" ? "/" + name : host_dir + "/" + name;
+  std::string path = path_in(host_dir, name);
   if (stat(path.c_str(), &e.st) != 0) lstat(path.c_str(), &e.st);
   return e;
 }

@@ -66,10 +66,6 @@ std::vector<std::string> candidate_names(const std::string& name) {
   return {name, name + ".COM", name + ".EXE"};
 }
 
-std::string path_in(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // For each candidate, the entry of `folder` it names: the exact name when it
 // exists, otherwise the first entry in name order that differs only in
 // letter case. PATH folders hold thousands of programs and each is searched

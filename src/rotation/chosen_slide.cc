@@ -1,0 +1,22 @@
+#include "rotation/chosen_slide.h"
+
+#include "config/slide_tray_file.h"
+#include "platform/text.h"
+#include "run/messages.h"
+
+namespace kestrel {
+
+void split_chosen_slide(RunState& s) {
+  s.error_message = messages::kDescription;
+  SlideLine slide = split_slide_line(s.chosen_slide);
+  s.chosen_slide = std::move(slide.name);
+  s.slide_description = std::move(slide.description);
+  s.error_message = messages::kNewSlide;
+}
+
+void print_chosen_slide(RunState& s) {
+  s.screen.move_cursor(9, 43);
+  s.screen.print_line(upper_case(s.chosen_slide));
+}
+
+}  // namespace kestrel
