@@ -3,7 +3,8 @@
 // COMSPEC it is the bundled kestrel-command beside the running executable.
 // It is started directly (never through a shell) with the arguments "/C" and
 // the command line, and whatever it prints lands on the text screen at the
-// cursor, as a DOS program's output would.
+// cursor, as a DOS program's output would. The bundled interpreter gives the
+// same output and status without a process of its own.
 #pragma once
 
 #include <memory>
@@ -29,10 +30,14 @@ class CommandRunner {
 // A line longer than kMaxCommandLine is a failure; otherwise the runner's status.
 int run_command(CommandRunner& runner, std::string_view line);
 
-// The runner that starts real processes, drawing their output on `screen`.
-std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen);
-
 // The host path of the bundled interpreter: kestrel-command beside this executable.
 std::string bundled_interpreter_path();
+
+// The runner that draws the output on `screen`. The interpreter at host path
+// `bundled`, under whatever name COMSPEC gives it, runs inside this process
+// (sparing a process start per command) and starts the programs a command
+// names; any other interpreter is started as a process.
+std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen,
+                                                   std::string bundled = bundled_interpreter_path());
 
 }  // namespace kestrel

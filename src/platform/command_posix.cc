@@ -1,5 +1,9 @@
-// The process runner: posix_spawn with the child's standard output and
-// standard error on one pipe, which is read to its end onto the screen.
+// The process runner. The bundled interpreter runs inside this process, on
+// a drive table made as a child would make it, with its output drawn on the
+// screen; only the programs it names are started. Any other interpreter is
+// started with posix_spawn. Every child has its standard output (unless
+// redirected) and its standard error on one pipe, read to its end onto the
+// screen.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -9,9 +13,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/command.h"
+#include "platform/command/interpreter.h"
+#include "platform/descriptor.h"
 #include "platform/failure.h"
 
 extern char** environ;
@@ -34,9 +41,80 @@ std::string bundled_interpreter_path() {
 
 namespace {
 
+std::string host_working_directory() {
+  char buf[PATH_MAX];
+  const char* cwd = getcwd(buf, sizeof buf);
+  return cwd ? cwd : "/";
+}
+
+// Children see this process's environment with the drive table it is
+// using, so both resolve DOS paths alike.
+std::vector<std::string> child_environment(const Drives& drives) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 15) != "KESTREL_DRIVES=") env.emplace_back(*e);
+  env.push_back("KESTREL_DRIVES=" + drives.table_setting());
+  return env;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts argv[0] with `input` and `output` (-1: inherited and the pipe) and
+// draws what it writes on the screen until it ends; returns its status.
+int spawn_onto_screen(std::vector<std::string> argv, int input, int output, std::vector<std::string> env,
+                      Screen& screen) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) fail_errno("pipe", "", errno);
+  Descriptor from_child(fds[0]), to_screen(fds[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, 0);
+  posix_spawn_file_actions_adddup2(&actions, output >= 0 ? output : to_screen.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, to_screen.get(), 2);
+  std::vector<char*> args = pointers_to(argv), envp = pointers_to(env);
+  pid_t pid;
+  int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  to_screen.reset();
+  if (err != 0) fail_errno("start", argv[0], err);
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(from_child.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    screen.write_teletype(std::string_view(buf, static_cast<size_t>(n)));
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) fail_errno("wait for", argv[0], errno);
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// The bundled interpreter's console inside this process.
+class ScreenConsole : public command::Console {
+ public:
+  ScreenConsole(const Drives& drives, Screen& screen) : drives_(drives), screen_(screen) {}
+  void write(std::string_view text) override { screen_.write_teletype(text); }
+  int run(const std::vector<std::string>& argv, int input, int output) override {
+    return spawn_onto_screen(argv, input, output, child_environment(drives_), screen_);
+  }
+
+ private:
+  const Drives& drives_;
+  Screen& screen_;
+};
+
 class ProcessRunner : public CommandRunner {
  public:
-  ProcessRunner(Drives& drives, Screen& screen) : drives_(drives), screen_(screen) {}
+  ProcessRunner(Drives& drives, Screen& screen, std::string bundled)
+      : drives_(drives), screen_(screen), bundled_(std::move(bundled)) {}
 
   int run(std::string_view line) override {
     std::string program = interpreter();
@@ -45,7 +123,9 @@ class ProcessRunner : public CommandRunner {
     if (!S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0)
       fail_errno("start the command interpreter", program, EACCES);
     screen_.flush();
-    int status = spawn_and_wait(program, std::string(line));
+    int status = is_bundled(st) ? interpret_here(line)
+                                : spawn_onto_screen({program, "/C", std::string(line)}, -1, -1,
+                                                    child_environment(drives_), screen_);
     screen_.flush();
     return status;
   }
@@ -54,64 +134,33 @@ class ProcessRunner : public CommandRunner {
   std::string interpreter() {
     const char* comspec = std::getenv("COMSPEC");
     if (comspec && *comspec) return drives_.host_path(comspec);
-    return bundled_interpreter_path();
+    return bundled_;
   }
 
-  // The child sees this process's environment with the drive table it is
-  // using, so both resolve DOS paths alike.
-  std::vector<std::string> child_environment() const {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string_view(*e).substr(0, 15) != "KESTREL_DRIVES=") env.emplace_back(*e);
-    env.push_back("KESTREL_DRIVES=" + drives_.table_setting());
-    return env;
+  // Whether `st` is the bundled interpreter, under whatever name it was given.
+  bool is_bundled(const struct stat& st) const {
+    struct stat own;
+    return !bundled_.empty() && stat(bundled_.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
+           own.st_ino == st.st_ino;
   }
 
-  int spawn_and_wait(const std::string& program, std::string line) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) fail_errno("pipe", "", errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::string slash_c = "/C";
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), slash_c.data(), line.data(), nullptr};
-    std::vector<std::string> env = child_environment();
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid;
-    int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (err != 0) {
-      ::close(fds[0]);
-      fail_errno("start the command interpreter", program, err);
-    }
-    char buf[4096];
-    for (;;) {
-      ssize_t n = ::read(fds[0], buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      screen_.write_teletype(std::string_view(buf, static_cast<size_t>(n)));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) fail_errno("wait for the command interpreter", program, errno);
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  // As a child would, the interpreter knows only the table and the host
+  // working directory, not this run's current directory on other drives.
+  int interpret_here(std::string_view line) {
+    Drives drives(drives_.table_setting(), host_working_directory());
+    ScreenConsole console(drives_, screen_);
+    return command::interpret(line, drives, console);
   }
 
   Drives& drives_;
   Screen& screen_;
+  std::string bundled_;
 };
 
 }  // namespace
 
-std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen) {
-  return std::make_unique<ProcessRunner>(drives, screen);
+std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen, std::string bundled) {
+  return std::make_unique<ProcessRunner>(drives, screen, std::move(bundled));
 }
 
 }  // namespace kestrel

@@ -27,10 +27,13 @@ Builtin find_builtin(std::string_view name) {
   return nullptr;
 }
 
-void say(std::string_view line) {
+void Session::say(std::string_view line) {
   std::string text(line);
   text += "\r\n";
-  write_all(1, text);  // when nobody listens there is nobody to tell
+  if (output < 0)
+    console.write(text);
+  else
+    write_all(output, text);  // when nobody listens there is nobody to tell
 }
 
 std::string message_for(const std::exception& failure) {

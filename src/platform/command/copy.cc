@@ -24,6 +24,7 @@
 #include "platform/atomic_file.h"
 #include "platform/command/builtins.h"
 #include "platform/command/parse.h"
+#include "platform/descriptor.h"
 #include "platform/failure.h"
 #include "platform/listing.h"
 #include "platform/text.h"
@@ -43,20 +44,6 @@ constexpr size_t kWindow = 4 << 20;
 struct Options {
   bool verify = false;
   std::vector<std::string> names;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 // The host path of the source: with wildcards, the first regular file that
@@ -221,7 +208,7 @@ void copy_file(Drives& drives, const Options& options) {
 
 }  // namespace
 
-int copy_command(Drives& drives, const Arguments& args) {
+int copy_command(Session& s, const Arguments& args) {
   Options options;
   for (const auto& arg : args) {
     if (arg.empty() || arg[0] != '/') {
@@ -229,20 +216,20 @@ int copy_command(Drives& drives, const Arguments& args) {
     } else if (equal_ignoring_case(arg, "/V")) {
       options.verify = true;
     } else if (!equal_ignoring_case(arg, "/Y") && !equal_ignoring_case(arg, "/-Y")) {
-      say("Invalid switch - " + arg);
+      s.say("Invalid switch - " + arg);
       return 1;
     }
   }
   if (options.names.empty()) {
-    say("Required parameter missing");
+    s.say("Required parameter missing");
     return 1;
   }
   if (options.names.size() > 2) {
-    say("Too many parameters - " + options.names[2]);
+    s.say("Too many parameters - " + options.names[2]);
     return 1;
   }
-  copy_file(drives, options);
-  say("        1 file(s) copied");
+  copy_file(s.drives, options);
+  s.say("        1 file(s) copied");
   return 0;
 }
 

@@ -125,49 +125,50 @@ std::vector<Entry> entries_of(Drives& drives, const MatchedEntries& found, std::
   return out;
 }
 
-int list(Drives& drives, const std::string& pattern) {
+int list(Session& s, const std::string& pattern) {
+  Drives& drives = s.drives;
   MatchedEntries found = match_entries(drives, pattern);
   std::string directory = has_folder_part(pattern)
                               ? dos_path_of(drives, found.drive, found.host_dir)
                               : drives.current_directory(found.drive).value_or(found.host_dir);
-  say("");
-  say(std::string(" Volume in drive ") + found.drive + " has no label");
-  say(" Volume Serial Number is " + serial_number(found.host_dir));
-  say(" Directory of " + directory);
-  say("");
+  s.say("");
+  s.say(std::string(" Volume in drive ") + found.drive + " has no label");
+  s.say(" Volume Serial Number is " + serial_number(found.host_dir));
+  s.say(" Directory of " + directory);
+  s.say("");
   std::vector<Entry> entries = entries_of(drives, found, name_part(pattern));
   if (entries.empty()) {
-    say("File not found");
+    s.say("File not found");
     return 1;
   }
   uint64_t bytes = 0;
   for (const auto& e : entries) {
-    say(entry_line(e));
+    s.say(entry_line(e));
     if (S_ISREG(e.st.st_mode)) bytes += static_cast<uint64_t>(e.st.st_size);
   }
-  say(pad_left(std::to_string(entries.size()), 9) + " file(s) " + pad_left(grouped_number(bytes), 14) + " bytes");
-  say(std::string(18, ' ') + pad_left(grouped_number(bytes_free(found.host_dir)), 14) + " bytes free");
+  s.say(pad_left(std::to_string(entries.size()), 9) + " file(s) " + pad_left(grouped_number(bytes), 14) + " bytes");
+  s.say(std::string(18, ' ') + pad_left(grouped_number(bytes_free(found.host_dir)), 14) + " bytes free");
   return 0;
 }
 
 }  // namespace
 
-int dir_command(Drives& drives, const Arguments& args) {
+int dir_command(Session& s, const Arguments& args) {
   std::string pattern;
   bool have_pattern = false;
   for (const auto& arg : args) {
     if (!arg.empty() && arg[0] == '/') {
-      say("Invalid switch - " + arg);
+      s.say("Invalid switch - " + arg);
       return 1;
     }
     if (have_pattern) {
-      say("Too many parameters - " + arg);
+      s.say("Too many parameters - " + arg);
       return 1;
     }
     pattern = arg;
     have_pattern = true;
   }
-  return list(drives, expand_folder(drives, pattern));
+  return list(s, expand_folder(s.drives, pattern));
 }
 
 }  // namespace kestrel::command

@@ -1,9 +1,35 @@
 // kestrel-command, the bundled command interpreter: "kestrel-command /C LINE"
 // runs one command line and ends with its exit status.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform/command/interpreter.h"
+#include "platform/failure.h"
+#include "platform/write_all.h"
+
+namespace {
+
+// Output goes to standard output; a program takes the process's place, so
+// its exit status is the interpreter's.
+class ProcessConsole : public kestrel::command::Console {
+ public:
+  void write(std::string_view text) override { kestrel::write_all(1, text); }
+
+  int run(const std::vector<std::string>& argv, int input, int output) override {
+    if ((input >= 0 && dup2(input, 0) < 0) || (output >= 0 && dup2(output, 1) < 0))
+      kestrel::fail_errno("redirect for", argv[0], errno);
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    kestrel::fail_errno("start", argv[0], errno);
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string first = argc > 1 ? argv[1] : "";
@@ -17,5 +43,7 @@ int main(int argc, char** argv) {
     if (!line.empty()) line += ' ';
     line += argv[i];
   }
-  return kestrel::command::interpret(line);
+  kestrel::Drives drives = kestrel::Drives::from_environment();
+  ProcessConsole console;
+  return kestrel::command::interpret(line, drives, console);
 }

@@ -1,6 +1,6 @@
 // Any other command names a program: it is looked for in the current
 // directory, then in each folder of PATH, ignoring letter case, and started
-// directly in place of the interpreter, so its exit status is the command's.
+// directly, never through a shell; its exit status is the command's.
 // A name without an extension also finds NAME.COM and NAME.EXE.
 //
 // PATH may be a DOS list ("C:\BIN;D:\TOOLS", through the drive table) or the
@@ -130,20 +130,21 @@ std::optional<std::string> find_program(Drives& drives, const std::string& name)
 
 }  // namespace
 
-int run_program(Drives& drives, const std::string& name, const Arguments& args) {
-  auto program = find_program(drives, name);
+int run_program(Session& s, const std::string& name, const Arguments& args) {
+  auto program = find_program(s.drives, name);
   if (!program) {
-    say("Bad command or file name");
+    s.say("Bad command or file name");
     return 1;
   }
-  std::vector<char*> argv;
-  argv.push_back(program->data());
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(program->c_str(), argv.data());
-  int err = errno;
-  say(err == ENOEXEC || err == ENOENT ? "Bad command or file name" : dos_error_text(err));
-  return 1;
+  std::vector<std::string> argv = {*program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  try {
+    return s.console.run(argv, s.input, s.output);
+  } catch (const Failure& f) {
+    int err = f.error_number();
+    s.say(err == ENOEXEC || err == ENOENT ? "Bad command or file name" : dos_error_text(err));
+    return 1;
+  }
 }
 
 }  // namespace kestrel::command
