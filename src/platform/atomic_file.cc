@@ -63,14 +63,6 @@ void remove_stale_temporaries(const std::string& folder) {
   closedir(dir);
 }
 
-void sync_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    ::close(fd);
-  }
-}
-
 }  // namespace
 
 bool is_temporary_name(std::string_view name) {
@@ -154,7 +146,6 @@ void AtomicReplacement::commit(Durability durability) {
     unlink(temp_.c_str());
     fail_errno("rename over", target_, err);
   }
-  if (durable) sync_folder(folder_of(target_));
 }
 
 bool can_replace(const std::string& host_path, int* error_number) {

@@ -36,7 +36,10 @@ class AtomicReplacement {
     kOnDisk,       // flushed to the disk before it takes the target's place
     kVisibleOnly,  // a scratch file: readers see it whole, a crash may lose it
   };
-  // Renames the temporary file over the target, flushing it first.
+  // Renames the temporary file over the target, flushing it first. The
+  // folder is not flushed after the rename: a crash soon after may bring the
+  // old file back, whole, which repeats one rotation and loses nothing,
+  // while flushing every folder doubled the flushes of a run.
   void commit(Durability durability = Durability::kOnDisk);
 
  private:
