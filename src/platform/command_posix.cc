@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -146,15 +147,20 @@ class ProcessRunner : public CommandRunner {
 
   // As a child would, the interpreter knows only the table and the host
   // working directory, not this run's current directory on other drives.
+  // What it read of folders is kept from one command to the next, so the
+  // search for a program reads each folder of PATH once a run, not once a
+  // command.
   int interpret_here(std::string_view line) {
-    Drives drives(drives_.table_setting(), host_working_directory());
+    if (!interpreter_drives_) interpreter_drives_.emplace(drives_.table_setting(), "/");
+    interpreter_drives_->follow_host_directory(host_working_directory());
     ScreenConsole console(drives_, screen_);
-    return command::interpret(line, drives, console);
+    return command::interpret(line, *interpreter_drives_, console);
   }
 
   Drives& drives_;
   Screen& screen_;
   std::string bundled_;
+  std::optional<Drives> interpreter_drives_;
 };
 
 }  // namespace

@@ -113,6 +113,30 @@ TEST_P(ProcessRunner, BundledInterpreterTakesA124CharacterLine) {
   EXPECT_THROW(run_command(*runner, line + " "), Failure);
 }
 
+// What the interpreter read of folders between commands must not hide a
+// program installed, or removed, since.
+TEST_P(ProcessRunner, EachCommandSeesTheFoldersAsTheyAreNow) {
+  comspec("D:\\KESTREL-COMMAND");
+  c.mkdir("BIN");
+  const char* saved = std::getenv("PATH");
+  std::string path = saved ? saved : "/usr/bin:/bin";
+  setenv("PATH", (c / "BIN").c_str(), 1);
+  EXPECT_EQ(run_command(*runner, "LATER.COM"), 1);
+  c.write("bin/later.com", "#!/bin/sh\necho later ran\n");
+  chmod((c / "bin/later.com").c_str(), 0755);
+  EXPECT_EQ(run_command(*runner, "LATER.COM"), 1);  // bin is not BIN
+  c.write("BIN/Later.Com", "#!/bin/sh\necho Later ran\n");
+  chmod((c / "BIN/Later.Com").c_str(), 0755);
+  EXPECT_EQ(run_command(*runner, "LATER.COM"), 0);
+  std::filesystem::remove(c / "BIN/Later.Com");
+  EXPECT_EQ(run_command(*runner, "LATER.COM"), 1);
+  EXPECT_EQ(screen.row_text(1), "Bad command or file name");
+  EXPECT_EQ(screen.row_text(2), "Bad command or file name");
+  EXPECT_EQ(screen.row_text(3), "Later ran");
+  EXPECT_EQ(screen.row_text(4), "Bad command or file name");
+  setenv("PATH", path.c_str(), 1);
+}
+
 TEST_P(ProcessRunner, ListingCommandWritesTheScratchFile) {
   comspec("D:\\KESTREL-COMMAND");
   c.mkdir("Home");

@@ -75,11 +75,17 @@ Drives::Drives(std::string_view table, const std::string& host_cwd) {
     }
     start = end + 1;
   }
+  follow_host_directory(host_cwd);
+}
+
+void Drives::follow_host_directory(const std::string& host_cwd) {
   std::vector<std::string> cwd = split_path(host_cwd, false);
   size_t best = 0;
   bool found = false;
+  current_ = 'C';
   for (auto& [letter, d] : drives_) {
     d.cwd = d.root;
+    d.inside = true;
     if (starts_with(cwd, d.root) && (!found || d.root.size() > best)) {
       best = d.root.size();
       current_ = letter;
@@ -167,25 +173,36 @@ long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_se
 // within a tick of its last change may change again without a new time.
 constexpr long long kTimestampTickNs = 50'000'000;
 
+// Calls `visit` with every name in `host_dir` but "." and ".." and temporaries.
+template <typename Visit>
+void each_entry(const std::string& host_dir, Visit visit) {
+  DIR* dir = opendir(host_dir.c_str());
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name != "." && name != ".." && !is_temporary_name(name)) visit(name);
+  }
+  closedir(dir);
+}
+
 }  // namespace
+
+bool Drives::Reading::still_current(const std::string& host_dir) {
+  struct stat st;
+  long long mtime = stat(host_dir.c_str(), &st) == 0 ? nanoseconds(st.st_mtim) : -2;
+  if (mtime == mtime_ns && mtime + kTimestampTickNs < read_at_ns) return true;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  read_at_ns = nanoseconds(now);
+  mtime_ns = mtime;
+  return false;
+}
 
 const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
   Listing& listing = listings_[host_dir];
-  struct stat st;
-  long long mtime = stat(host_dir.c_str(), &st) == 0 ? nanoseconds(st.st_mtim) : -2;
-  if (mtime == listing.mtime_ns && mtime + kTimestampTickNs < listing.read_at_ns) return listing.names;
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  listing.read_at_ns = nanoseconds(now);
-  listing.mtime_ns = mtime;
+  if (listing.still_current(host_dir)) return listing.names;
   listing.names.clear();
-  if (DIR* dir = opendir(host_dir.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      std::string_view name = e->d_name;
-      if (name != "." && name != ".." && !is_temporary_name(name)) listing.names.emplace_back(name);
-    }
-    closedir(dir);
-  }
+  each_entry(host_dir, [&](std::string_view name) { listing.names.emplace_back(name); });
   std::sort(listing.names.begin(), listing.names.end());
   listing.by_upper_name.clear();
   for (size_t i = 0; i < listing.names.size(); ++i) listing.by_upper_name.emplace(upper_case(listing.names[i]), i);
@@ -201,6 +218,18 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   auto it = listing.by_upper_name.find(upper_case(name));
   if (it == listing.by_upper_name.end()) return std::nullopt;
   return names[it->second];
+}
+
+std::optional<std::string> Drives::find_name_once(const std::string& host_dir, std::string_view name) {
+  Answer& answer = answers_[host_dir + '\0' + std::string(name)];
+  if (answer.still_current(host_dir)) return answer.name;
+  struct stat st;
+  if (lstat(path_in(host_dir, name).c_str(), &st) == 0) return answer.name = std::string(name);
+  answer.name.reset();
+  each_entry(host_dir, [&](std::string_view entry) {
+    if (equal_ignoring_case(entry, name) && (!answer.name || entry < *answer.name)) answer.name = std::string(entry);
+  });
+  return answer.name;
 }
 
 std::string Drives::table_setting() const {

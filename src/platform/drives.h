@@ -24,6 +24,11 @@ class Drives {
   // From the process environment and working directory.
   static Drives from_environment();
 
+  // Makes the drive holding `host_cwd` current, with `host_cwd` its current
+  // directory and every other drive at its root, as a process started there
+  // finds them. What was read of folders is kept.
+  void follow_host_directory(const std::string& host_cwd);
+
   char current_drive() const { return current_; }
   // The drive a DOS path names, or the current drive.
   char drive_of(std::string_view dos_path) const;
@@ -50,6 +55,11 @@ class Drives {
   // otherwise the first case-blind match, otherwise nothing.
   std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
 
+  // As find_name, from one pass over the folder that keeps only the answer,
+  // which is remembered until the folder changes: for folders searched for
+  // a name or two (those of PATH), which would cost more to list and index.
+  std::optional<std::string> find_name_once(const std::string& host_dir, std::string_view name);
+
   // The KESTREL_DRIVES value that gives a child process this same table.
   std::string table_setting() const;
 
@@ -59,9 +69,13 @@ class Drives {
     std::vector<std::string> cwd;   // host path parts of the current directory
     bool inside = true;             // cwd lies below root
   };
-  struct Listing {
+  // When a folder was read, to tell whether what was read still holds.
+  struct Reading {
     long long mtime_ns = -1;
     long long read_at_ns = 0;
+    bool still_current(const std::string& host_dir);  // false: now marked as read anew
+  };
+  struct Listing : Reading {
     std::vector<std::string> names;
     std::unordered_map<std::string, size_t> by_upper_name;  // the first of each case-blind name
   };
@@ -73,6 +87,10 @@ class Drives {
   std::map<char, Drive> drives_;
   char current_ = 'C';
   std::unordered_map<std::string, Listing> listings_;
+  struct Answer : Reading {
+    std::optional<std::string> name;
+  };
+  std::unordered_map<std::string, Answer> answers_;  // by folder, NUL, name
 };
 
 // Joins host path parts into an absolute host path ("/" for none).

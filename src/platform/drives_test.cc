@@ -88,6 +88,31 @@ TEST(Drives, TheListingFollowsChangesToTheFolder) {
   EXPECT_EQ(drives.find_name(c.path(), "late.txt").value(), "LATE.TXT");
 }
 
+// The listing with its index and the one-name search give the same answers,
+// and both notice changes made right after they read the folder.
+TEST(Drives, BothLookupsAgreeAndFollowChanges) {
+  using Lookup = std::optional<std::string> (Drives::*)(const std::string&, std::string_view);
+  for (Lookup lookup : {&Drives::find_name, &Drives::find_name_once}) {
+    ScratchDir c;
+    c.write("prog.COM", "1");
+    c.write("PROG.com", "2");
+    c.write(".~LATE.TXT.kestrel-tmp", "temporary");
+    Drives drives("C=" + c.path(), c.path());
+    auto find = [&](std::string_view name) { return (drives.*lookup)(c.path(), name); };
+    bool once = lookup == &Drives::find_name_once;
+    EXPECT_EQ(find("prog.COM"), "prog.COM") << once;
+    EXPECT_EQ(find("Prog.Com"), "PROG.com") << once;  // the first in name order
+    EXPECT_EQ(find("late.txt"), std::nullopt) << once;
+    EXPECT_EQ(find(".~late.txt.KESTREL-TMP"), std::nullopt) << once;
+    c.write("LATE.TXT", "x");
+    EXPECT_EQ(find("late.txt"), "LATE.TXT") << once;
+    std::filesystem::remove(c / "PROG.com");
+    EXPECT_EQ(find("Prog.Com"), "prog.COM") << once;
+    std::filesystem::remove(c / "prog.COM");
+    EXPECT_EQ(find("Prog.Com"), std::nullopt) << once;
+  }
+}
+
 TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {
   ScratchDir c, d;
   c.mkdir("home");

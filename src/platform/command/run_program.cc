@@ -5,7 +5,6 @@
 //
 // PATH may be a DOS list ("C:\BIN;D:\TOOLS", through the drive table) or the
 // host's own list of folders ("/usr/bin:/bin").
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +15,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/atomic_file.h"
 #include "platform/command/builtins.h"
 #include "platform/failure.h"
-#include "platform/text.h"
 
 namespace kestrel::command {
 
@@ -66,42 +63,11 @@ std::vector<std::string> candidate_names(const std::string& name) {
   return {name, name + ".COM", name + ".EXE"};
 }
 
-// For each candidate, the entry of `folder` it names: the exact name when it
-// exists, otherwise the first entry in name order that differs only in
-// letter case. PATH folders hold thousands of programs and each is searched
-// once, so they are read in one pass, neither sorted nor kept.
-std::vector<std::optional<std::string>> entries_named(const std::string& folder,
-                                                      const std::vector<std::string>& candidates) {
-  std::vector<std::optional<std::string>> found(candidates.size());
-  bool all_exact = true;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    struct stat st;
-    if (lstat(path_in(folder, candidates[i]).c_str(), &st) == 0)
-      found[i] = candidates[i];
-    else
-      all_exact = false;
-  }
-  if (all_exact) return found;
-  std::vector<bool> exact(candidates.size());
-  for (size_t i = 0; i < candidates.size(); ++i) exact[i] = found[i].has_value();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return found;
-  while (dirent* e = readdir(dir)) {
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == ".." || is_temporary_name(entry)) continue;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-      if (exact[i] || !equal_ignoring_case(entry, candidates[i])) continue;
-      if (!found[i] || entry < *found[i]) found[i] = std::string(entry);
-    }
-  }
-  closedir(dir);
-  return found;
-}
-
-std::optional<std::string> find_in(const std::string& folder, const std::string& name) {
-  std::vector<std::string> candidates = candidate_names(name);
-  std::vector<std::optional<std::string>> found = entries_named(folder, candidates);
-  for (const auto& entry : found) {
+// The first candidate that names a program in `folder`: its exact name, or
+// else the first entry in name order that differs only in letter case.
+std::optional<std::string> find_in(Drives& drives, const std::string& folder, const std::string& name) {
+  for (const auto& candidate : candidate_names(name)) {
+    auto entry = drives.find_name_once(folder, candidate);
     if (!entry) continue;
     std::string path = path_in(folder, *entry);
     if (is_program(path)) return path;
@@ -113,8 +79,7 @@ std::optional<std::string> find_program(Drives& drives, const std::string& name)
   if (name.empty()) return std::nullopt;
   if (name.find_first_of("\\/:") != std::string::npos) {
     std::string host = drives.host_path(name);
-    size_t slash = host.rfind('/');
-    return find_in(slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1));
+    return find_in(drives, folder_of(host), name_of(host));
   }
   // A folder listed twice, or twice under two names (/bin and /usr/bin),
   // holds nothing new the second time.
@@ -123,7 +88,7 @@ std::optional<std::string> find_program(Drives& drives, const std::string& name)
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     if (!searched.insert({st.st_dev, st.st_ino}).second) continue;
-    if (auto found = find_in(folder, name)) return found;
+    if (auto found = find_in(drives, folder, name)) return found;
   }
   return std::nullopt;
 }
