@@ -187,20 +187,19 @@ void each_entry(const std::string& host_dir, Visit visit) {
 
 }  // namespace
 
-bool Drives::Reading::still_current(const std::string& host_dir) {
-  struct stat st;
-  long long mtime = stat(host_dir.c_str(), &st) == 0 ? nanoseconds(st.st_mtim) : -2;
-  if (mtime == mtime_ns && mtime + kTimestampTickNs < read_at_ns) return true;
+bool Drives::Reading::still_current(long long mtime_now) {
+  if (mtime_now == mtime_ns && mtime_now + kTimestampTickNs < read_at_ns) return true;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   read_at_ns = nanoseconds(now);
-  mtime_ns = mtime;
+  mtime_ns = mtime_now;
   return false;
 }
 
 const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
   Listing& listing = listings_[host_dir];
-  if (listing.still_current(host_dir)) return listing.names;
+  struct stat st;
+  if (listing.still_current(stat(host_dir.c_str(), &st) == 0 ? nanoseconds(st.st_mtim) : -2)) return listing.names;
   listing.names.clear();
   each_entry(host_dir, [&](std::string_view name) { listing.names.emplace_back(name); });
   std::sort(listing.names.begin(), listing.names.end());
@@ -220,9 +219,10 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   return names[it->second];
 }
 
-std::optional<std::string> Drives::find_name_once(const std::string& host_dir, std::string_view name) {
+std::optional<std::string> Drives::find_name_once(const std::string& host_dir, const struct stat& dir,
+                                                  std::string_view name) {
   Answer& answer = answers_[host_dir + '\0' + std::string(name)];
-  if (answer.still_current(host_dir)) return answer.name;
+  if (answer.still_current(nanoseconds(dir.st_mtim))) return answer.name;
   struct stat st;
   if (lstat(path_in(host_dir, name).c_str(), &st) == 0) return answer.name = std::string(name);
   answer.name.reset();

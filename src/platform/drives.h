@@ -7,6 +7,8 @@
 // file takes the name as written. Names are bytes and are never translated.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -58,7 +60,9 @@ class Drives {
   // As find_name, from one pass over the folder that keeps only the answer,
   // which is remembered until the folder changes: for folders searched for
   // a name or two (those of PATH), which would cost more to list and index.
-  std::optional<std::string> find_name_once(const std::string& host_dir, std::string_view name);
+  // `dir` is the folder's status as the caller has just read it.
+  std::optional<std::string> find_name_once(const std::string& host_dir, const struct stat& dir,
+                                            std::string_view name);
 
   // The KESTREL_DRIVES value that gives a child process this same table.
   std::string table_setting() const;
@@ -73,7 +77,9 @@ class Drives {
   struct Reading {
     long long mtime_ns = -1;
     long long read_at_ns = 0;
-    bool still_current(const std::string& host_dir);  // false: now marked as read anew
+    // Whether the folder, now changed at `mtime_now`, still holds what was
+    // read; if not, it is marked as read anew.
+    bool still_current(long long mtime_now);
   };
   struct Listing : Reading {
     std::vector<std::string> names;

@@ -1,6 +1,7 @@
 #include "platform/drives.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/failure.h"
 #include "support/scratch_dir.h"
@@ -91,15 +92,17 @@ TEST(Drives, TheListingFollowsChangesToTheFolder) {
 // The listing with its index and the one-name search give the same answers,
 // and both notice changes made right after they read the folder.
 TEST(Drives, BothLookupsAgreeAndFollowChanges) {
-  using Lookup = std::optional<std::string> (Drives::*)(const std::string&, std::string_view);
-  for (Lookup lookup : {&Drives::find_name, &Drives::find_name_once}) {
+  for (bool once : {false, true}) {
     ScratchDir c;
     c.write("prog.COM", "1");
     c.write("PROG.com", "2");
     c.write(".~LATE.TXT.kestrel-tmp", "temporary");
     Drives drives("C=" + c.path(), c.path());
-    auto find = [&](std::string_view name) { return (drives.*lookup)(c.path(), name); };
-    bool once = lookup == &Drives::find_name_once;
+    auto find = [&](std::string_view name) {
+      struct stat dir;
+      stat(c.path().c_str(), &dir);
+      return once ? drives.find_name_once(c.path(), dir, name) : drives.find_name(c.path(), name);
+    };
     EXPECT_EQ(find("prog.COM"), "prog.COM") << once;
     EXPECT_EQ(find("Prog.Com"), "PROG.com") << once;  // the first in name order
     EXPECT_EQ(find("late.txt"), std::nullopt) << once;

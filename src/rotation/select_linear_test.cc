@@ -67,8 +67,7 @@ TEST(SelectLinear, ClosesBothChannelsAndRestoresTheDefaultMessage) {
   tray.write_tray(kABC);
   tray.write_state("B.gif\r\n");
   int status = tray.run_steps([&] {
-    open_state_file(tray.s);
-    open_tray_file(tray.s);
+    tray.open_files();
     select_linear(tray.s);
     EXPECT_FALSE(tray.run.channels.is_open(kTrayChannel));
     EXPECT_FALSE(tray.run.channels.is_open(kStateChannel));
@@ -86,8 +85,7 @@ TEST(SelectLinear, TheWrapOpensTheTrayFileAgainByItsPath) {
   tray.write_tray(kABC);
   tray.write_state("C.gif\r\n");
   int status = tray.run_steps([&] {
-    open_state_file(tray.s);
-    open_tray_file(tray.s);
+    tray.open_files();
     // Replaced while the first opening is still being read: only opening the
     // path again can see the new first slide.
     tray.run.dir.write("TRAYS/NEW.LST", "DESTINATION=C:\\SHOW.GIF\r\nX.gif,new\r\n");
@@ -124,8 +122,7 @@ TEST(SelectLinear, FailuresAfterTheMatchShowTheirMessages) {
     tray.write_tray(kABC);
     tray.write_state("C.gif\r\n");
     int status = tray.run_steps([&] {
-      open_state_file(tray.s);
-      open_tray_file(tray.s);
+      tray.open_files();
       c.meddle(tray);
       select_linear(tray.s);
     });

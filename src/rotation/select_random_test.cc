@@ -64,8 +64,7 @@ TEST(SelectRandom, ClosesBothChannels) {
   tray.write_tray(kSlides);
   tray.s.draw_uniform = [] { return 0.9; };
   int status = tray.run_steps([&] {
-    open_state_file(tray.s);
-    open_tray_file(tray.s);
+    tray.open_files();
     select_random(tray.s);
     EXPECT_FALSE(tray.run.channels.is_open(kTrayChannel));
     EXPECT_FALSE(tray.run.channels.is_open(kStateChannel));

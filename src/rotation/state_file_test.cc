@@ -167,8 +167,7 @@ TEST(StateFile, IsCompleteWhenWriteStateFileReturnsAndStaysSoWhenALaterStepFails
   tray.write_state("A.gif\r\n");
   std::string seen;
   int status = tray.run_steps([&] {
-    open_state_file(tray.s);
-    open_tray_file(tray.s);
+    tray.open_files();
     select_linear(tray.s);
     write_state_file(tray.s);
     seen = tray.state();

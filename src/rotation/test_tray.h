@@ -51,13 +51,18 @@ struct TestTray {
     return test::run_steps(s, body);
   }
 
+  // The state file and the tray file opened, as a rotation starts.
+  void open_files() {
+    open_state_file(s);
+    open_tray_file(s);
+  }
+
   // One tray's rotation on a cleared screen: state file, tray file, selection
   // and the state file rewritten.
   int rotate(Selection select) {
     run.screen.clear_screen();
     return run_steps([&] {
-      open_state_file(s);
-      open_tray_file(s);
+      open_files();
       select(s);
       write_state_file(s);
     });

@@ -24,6 +24,14 @@ struct Opened {
   Descriptor input;
   Descriptor output;
   Replacement whole;
+
+  // Ends the output redirected so far; a whole file takes its place.
+  void end_output(Session& s) {
+    s.output = -1;
+    output.reset();
+    if (whole) whole->commit(AtomicReplacement::Durability::kVisibleOnly);
+    whole.reset();
+  }
 };
 
 bool is_file_or_missing(const std::string& host) {
@@ -38,8 +46,7 @@ bool is_file_or_missing(const std::string& host) {
 void redirect_whole(Session& s, const std::string& host, Opened& opened) {
   int err = 0;
   if (!can_replace(host, &err)) fail_errno("open", host, err == ENOENT ? ENOTDIR : err);
-  if (opened.whole) opened.whole->commit(AtomicReplacement::Durability::kVisibleOnly);
-  opened.output.reset();
+  opened.end_output(s);
   opened.whole = std::make_unique<AtomicReplacement>(host);
   s.output = opened.whole->fd();
 }
@@ -62,8 +69,7 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
     s.input = fd;
     return;
   }
-  if (opened.whole) opened.whole->commit(AtomicReplacement::Durability::kVisibleOnly);
-  opened.whole.reset();
+  opened.end_output(s);
   opened.output.reset(fd);
   s.output = fd;
 }
@@ -91,9 +97,8 @@ int interpret(std::string_view line, Drives& drives, Console& console) {
     s.say(message_for(failure));
     status = 1;
   }
-  if (!opened.whole) return status;
   try {
-    opened.whole->commit(AtomicReplacement::Durability::kVisibleOnly);
+    opened.end_output(s);
   } catch (const std::exception&) {
     return 1;
   }

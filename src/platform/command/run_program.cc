@@ -63,11 +63,13 @@ std::vector<std::string> candidate_names(const std::string& name) {
   return {name, name + ".COM", name + ".EXE"};
 }
 
-// The first candidate that names a program in `folder`: its exact name, or
-// else the first entry in name order that differs only in letter case.
-std::optional<std::string> find_in(Drives& drives, const std::string& folder, const std::string& name) {
+// The first candidate that names a program in `folder` (whose status is
+// `dir`): its exact name, or else the first entry in name order that differs
+// only in letter case.
+std::optional<std::string> find_in(Drives& drives, const std::string& folder, const struct stat& dir,
+                                   const std::string& name) {
   for (const auto& candidate : candidate_names(name)) {
-    auto entry = drives.find_name_once(folder, candidate);
+    auto entry = drives.find_name_once(folder, dir, candidate);
     if (!entry) continue;
     std::string path = path_in(folder, *entry);
     if (is_program(path)) return path;
@@ -79,7 +81,10 @@ std::optional<std::string> find_program(Drives& drives, const std::string& name)
   if (name.empty()) return std::nullopt;
   if (name.find_first_of("\\/:") != std::string::npos) {
     std::string host = drives.host_path(name);
-    return find_in(drives, folder_of(host), name_of(host));
+    std::string folder = folder_of(host);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return find_in(drives, folder, st, name_of(host));
   }
   // A folder listed twice, or twice under two names (/bin and /usr/bin),
   // holds nothing new the second time.
@@ -88,7 +93,7 @@ std::optional<std::string> find_program(Drives& drives, const std::string& name)
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     if (!searched.insert({st.st_dev, st.st_ino}).second) continue;
-    if (auto found = find_in(drives, folder, name)) return found;
+    if (auto found = find_in(drives, folder, st, name)) return found;
   }
   return std::nullopt;
 }
