@@ -187,7 +187,7 @@ TEST(StateFile, AStateFileThatCannotBeWrittenEndsTheRunUnchanged) {
     mode_t folder_mode;
   } cases[] = {
       {"a read-only state file", 0444, 0777},
-      {"a read-only folder", 0666, 0755},
+      {"a read-only folder", 0666, 0555},
   };
   for (const auto& c : cases) {
     TestTray tray;
@@ -212,6 +212,7 @@ TEST(StateFile, AStateFileThatCannotBeWrittenEndsTheRunUnchanged) {
 TEST(StateFileMissing, AFileTheTrapCannotCreateGivesTheUnhandledReport) {
   TestTray tray;
   tray.write_tray(kSlides);
+  chmod((tray.run.dir / "TRAYS").c_str(), 0555);
   int outcome = test::run_unprivileged([&] {
     quiet_child();
     return tray.rotate(select_linear);
@@ -231,6 +232,7 @@ TEST(StateFileMissing, AFileThatStaysUnreadableEndsTheRetriesWithTheUnhandledRep
     return tray.rotate(select_linear);
   });
   EXPECT_EQ(outcome, kExitUnhandled);
+  chmod((tray.run.dir / ("TRAYS/" + tray.state_name)).c_str(), 0644);  // for an owner who is not root
   EXPECT_EQ(tray.state(), "C.gif\r\n");
   EXPECT_EQ(temporaries_in(tray.run.dir / "TRAYS"), 0);
 }

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "home.h"
+#include "support/unprivileged.h"
 
 namespace kestrel::test {
 namespace {
@@ -300,7 +301,11 @@ TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
   chmod(home.path("T").c_str(), 0555);
   chmod(home.path("O.TXT").c_str(), 0666);
   PtyOptions options;
-  options.argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", home.kestrel()};
+  // Root runs it as "nobody"; an ordinary user, whom the modes refuse as
+  // well, runs it as they are.
+  options.argv = {program_for_anyone("kestrel")};
+  if (running_as_root())
+    options.argv.insert(options.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   options.env = home.environment();
   options.cwd = home.dir().path();
   options.input = "k";

@@ -17,12 +17,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
 
 #include "runs.h"
+#include "support/unprivileged.h"
 #include "tree_snapshot.h"
 
 namespace kestrel::test {
@@ -44,6 +46,8 @@ struct Row {
   std::vector<Change> changes;
   RunSettings settings{};
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 std::string line(const std::string& text) { return text + "\r\n"; }
 std::string slide(const std::string& name) { return "slide " + name + "\n"; }
@@ -93,6 +97,7 @@ void make_fifo(Home& h, const std::string& rel) {
 
 // A device node like /dev/null, inside the scratch tree.
 void make_device(Home& h, const std::string& rel) {
+  if (!running_as_root()) GTEST_SKIP() << "making a device node needs root";
   h.dir().mkdir(std::filesystem::path(rel).parent_path().string());
   std::remove(h.path(rel).c_str());
   ASSERT_EQ(mknod(h.path(rel).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << rel << " (mknod needs root)";
@@ -155,7 +160,12 @@ std::vector<Row> rows() {
       {"~DIR.TMP is a folder", [](Home& h) { base(h); h.dir().mkdir("~DIR.TMP"); }, 1, kHome, {}},
       {"COMSPEC names no interpreter", base, 1, kHome, {}, {{"COMSPEC=C:\\NOWHERE\\COMMAND.COM"}}},
       {"COMSPEC names a folder", base, 1, kHome, {}, {{"COMSPEC=C:\\T"}}},
-      {"the home folder is not writable", base, 1, kHome, {}, kUnprivileged},
+      {"the home folder is not writable",
+       [](Home& h) {
+         base(h);
+         chmod(h.dir().path().c_str(), 0555);  // its owner may not write it either
+       },
+       1, kHome, {}, kUnprivileged},
       {"the home folder's name holds a CR",
        [](Home& h) {
          base(h);
@@ -413,47 +423,64 @@ std::vector<Row> rows() {
 
 const std::vector<std::string> kOutsideEntries = {"/dev/null", "/dev/zero"};
 
-TEST(BadInput, EveryRowEndsDefinedQuicklyAndChangesOnlyItsFiles) {
-  for (const Row& row : rows()) {
-    SCOPED_TRACE(row.name);
-    Home home;
-    row.setup(home);
-    if (testing::Test::HasFatalFailure()) return;
-    Tree before = snapshot_tree(home.dir().path());
-    std::vector<TreeEntry> outside_before;
-    for (const auto& path : kOutsideEntries) outside_before.push_back(snapshot_entry(path));
+// Each row is a test of its own: a row whose setup fails, or that needs root
+// where there is none, stops only itself.
+class BadInput : public testing::TestWithParam<Row> {};
 
-    RunSettings settings = row.settings;
-    settings.timeout_seconds = 10;
-    Outcome run = run_plain(home, settings);
+TEST_P(BadInput, EndsDefinedQuicklyAndChangesOnlyItsFiles) {
+  const Row& row = GetParam();
+  SCOPED_TRACE(row.name);
+  Home home;
+  row.setup(home);
+  if (HasFatalFailure() || IsSkipped()) return;
+  Tree before = snapshot_tree(home.dir().path());
+  std::vector<TreeEntry> outside_before;
+  for (const auto& path : kOutsideEntries) outside_before.push_back(snapshot_entry(path));
 
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_LT(run.seconds, kMostSeconds);
-    EXPECT_EQ(run.exit_status, row.status) << "stderr: " << run.err << "stdout: " << run.out;
-    if (row.status == 2) {
-      EXPECT_NE(run.out.find("Unhandled failure"), std::string::npos) << run.out;
-      EXPECT_EQ(run.err, "");
-    } else {
-      EXPECT_EQ(run.err, row.status == 1 ? row.message + "\n" : "");
-      EXPECT_EQ(run.out, "");
-    }
+  RunSettings settings = row.settings;
+  settings.timeout_seconds = 10;
+  Outcome run = run_plain(home, settings);
 
-    Tree after = snapshot_tree(home.dir().path());
-    std::set<std::string> expected;
-    for (const auto& change : row.changes) expected.insert(change.path);
-    std::vector<std::string> changed = changed_paths(before, after);
-    EXPECT_EQ(std::set<std::string>(changed.begin(), changed.end()), expected)
-        << "changed: " << testing::PrintToString(changed);
-    for (const auto& change : row.changes) {
-      std::string now = home.read(change.path);
-      bool known = std::find(change.one_of.begin(), change.one_of.end(), now) != change.one_of.end();
-      EXPECT_TRUE(known) << change.path << " holds \"" << now.substr(0, 80) << "\"";
-    }
-    for (size_t i = 0; i < kOutsideEntries.size(); ++i)
-      EXPECT_EQ(snapshot_entry(kOutsideEntries[i]), outside_before[i]) << kOutsideEntries[i];
-    std::printf("  %5.3f s  exit %d  %s\n", run.seconds, run.exit_status, row.name.c_str());
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_LT(run.seconds, kMostSeconds);
+  EXPECT_EQ(run.exit_status, row.status) << "stderr: " << run.err << "stdout: " << run.out;
+  if (row.status == 2) {
+    EXPECT_NE(run.out.find("Unhandled failure"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(run.err, row.status == 1 ? row.message + "\n" : "");
+    EXPECT_EQ(run.out, "");
   }
+
+  Tree after = snapshot_tree(home.dir().path());
+  std::set<std::string> expected;
+  for (const auto& change : row.changes) expected.insert(change.path);
+  std::vector<std::string> changed = changed_paths(before, after);
+  EXPECT_EQ(std::set<std::string>(changed.begin(), changed.end()), expected)
+      << "changed: " << testing::PrintToString(changed);
+  for (const auto& change : row.changes) {
+    std::string now = home.read(change.path);
+    bool known = std::find(change.one_of.begin(), change.one_of.end(), now) != change.one_of.end();
+    EXPECT_TRUE(known) << change.path << " holds \"" << now.substr(0, 80) << "\"";
+  }
+  for (size_t i = 0; i < kOutsideEntries.size(); ++i)
+    EXPECT_EQ(snapshot_entry(kOutsideEntries[i]), outside_before[i]) << kOutsideEntries[i];
+  std::printf("  %5.3f s  exit %d  %s\n", run.seconds, run.exit_status, row.name.c_str());
 }
+
+// The row's name in letters, digits and underscores, as a test name must be.
+std::string test_name(const testing::TestParamInfo<Row>& info) {
+  std::string name;
+  for (char c : info.param.name) {
+    bool word = std::isalnum(static_cast<unsigned char>(c));
+    if (word) name += c;
+    else if (!name.empty() && name.back() != '_') name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadInput, testing::ValuesIn(rows()), test_name);
 
 }  // namespace
 }  // namespace kestrel::test

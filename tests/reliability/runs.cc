@@ -16,15 +16,16 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "support/unprivileged.h"
+
 namespace kestrel::test {
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
 struct ExecArgs {
   ExecArgs(const Home& home, const RunSettings& settings)
-      : program(home.kestrel()), cwd(settings.folder.empty() ? home.dir().path() : home.path(settings.folder)) {
+      : program(settings.unprivileged ? program_for_anyone("kestrel") : home.kestrel()),
+        cwd(settings.folder.empty() ? home.dir().path() : home.path(settings.folder)) {
     env = home.environment();
     for (const auto& extra : settings.extra_env) {
       std::string key = extra.substr(0, extra.find('=') + 1);
@@ -47,8 +48,8 @@ struct ExecArgs {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (unprivileged && geteuid() == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+  if (unprivileged && running_as_root()) {
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0) _exit(126);
   }
   if (chdir(args.cwd.c_str()) != 0) _exit(127);
   execve(args.program.c_str(), args.argv.data(), args.envp.data());

@@ -107,6 +107,7 @@ TEST_F(Copy, UnwritableDestinationFolderAsAnOrdinaryUser) {
   chmod((d / "SHOW").c_str(), 0555);
   chmod(d.path().c_str(), 0755);
   InterpreterOptions o = options();
+  o.program = program_for_anyone("kestrel-command");
   int status = run_unprivileged([&] {
     InterpreterResult r = run_interpreter("COPY /Y /V C:\\SLIDE.GIF D:\\SHOW\\NOW.GIF", o);
     if (r.out != "Access denied\r\n") return 10;

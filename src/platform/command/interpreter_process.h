@@ -37,6 +37,7 @@ struct InterpreterResult {
 };
 
 struct InterpreterOptions {
+  std::string program = interpreter_binary();
   std::string drives;               // KESTREL_DRIVES
   std::string cwd;                  // host folder to start in
   std::string path = "/usr/bin:/bin";
@@ -47,7 +48,7 @@ struct InterpreterOptions {
 class InterpreterProcess {
  public:
   InterpreterProcess(const std::string& line, const InterpreterOptions& options) {
-    std::vector<std::string> args = {interpreter_binary()};
+    std::vector<std::string> args = {options.program};
     if (options.argv)
       args.insert(args.end(), options.argv->begin(), options.argv->end());
     else
