@@ -255,41 +255,52 @@ TEST(Destination, WaitsWhileAnotherProgramHoldsALock) {
 namespace kestrel::test {
 namespace {
 
-TEST(Signals, TerminationRestoresTheTerminal) {
-  Home home;
-  home.tray("T/T.TRY", "C:\\HELD.TXT", {"A.TXT,a", "B.TXT,b"});
-  home.write("HELD.TXT", "old\n");
-  home.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
-  pid_t holder = fork();
-  if (holder == 0) {
-    int fd = open(home.path("HELD.TXT").c_str(), O_RDWR);
-    flock(fd, LOCK_EX);
-    usleep(8000000);
-    _exit(0);
+// Each signal that ends a run, sent once the tray is recorded and its bar has
+// run, while the run waits for the held destination: the run ends with 128 +
+// the signal, the terminal's colours reset and its cursor shown again.
+TEST(Signals, EachEndsTheRunAndRestoresTheTerminal) {
+  struct Case {
+    const char* name;
+    int signal;
+    int status;
+  } cases[] = {{"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}, {"SIGINT", SIGINT, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    home.tray("T/T.TRY", "C:\\HELD.TXT", {"A.TXT,a", "B.TXT,b"});
+    home.write("HELD.TXT", "old\n");
+    home.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+    pid_t holder = fork();
+    if (holder == 0) {
+      int fd = open(home.path("HELD.TXT").c_str(), O_RDWR);
+      flock(fd, LOCK_EX);
+      usleep(8000000);
+      _exit(0);
+    }
+    usleep(100000);
+    PtyOptions options;
+    options.argv = {home.kestrel()};
+    options.env = home.environment();
+    options.cwd = home.dir().path();
+    // (The screen is drawn by its changes, so the wait message's text never
+    // reaches the terminal in one piece.)
+    options.settle_seconds = 0.06;
+    options.while_running = [&home, &c](pid_t pid) {
+      for (int i = 0; i < 500 && home.read("T/T.DAT").empty(); ++i) usleep(10000);
+      usleep(2000000);
+      kill(pid, c.signal);
+    };
+    PtyRun run = run_on_pty(options);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_TRUE(run.cursor_visible);
+    EXPECT_EQ(home.read("HELD.TXT"), "old\n");
+    EXPECT_EQ(home.read("T/T.DAT"), "A.TXT\r\n") << "the state file already names the new slide";
+    ASSERT_GE(run.raw_output.size(), 10u);
+    std::string tail = run.raw_output.substr(run.raw_output.size() - 10);
+    EXPECT_NE(tail.find("\x1b[0m"), std::string::npos) << "colours reset last";
   }
-  usleep(100000);
-  PtyOptions options;
-  options.argv = {home.kestrel()};
-  options.env = home.environment();
-  options.cwd = home.dir().path();
-  // Signalled once the tray is recorded and its bar has run, while the run
-  // waits for the held destination. (The screen is drawn by its changes, so
-  // the wait message's text never reaches the terminal in one piece.)
-  options.settle_seconds = 0.06;
-  options.while_running = [&home](pid_t pid) {
-    for (int i = 0; i < 500 && home.read("T/T.DAT").empty(); ++i) usleep(10000);
-    usleep(2000000);
-    kill(pid, SIGTERM);
-  };
-  PtyRun run = run_on_pty(options);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  EXPECT_EQ(run.exit_status, 143);
-  EXPECT_TRUE(run.cursor_visible);
-  EXPECT_EQ(home.read("HELD.TXT"), "old\n");
-  EXPECT_EQ(home.read("T/T.DAT"), "A.TXT\r\n") << "the state file already names the new slide";
-  std::string tail = run.raw_output.substr(run.raw_output.size() - 10);
-  EXPECT_NE(tail.find("\x1b[0m"), std::string::npos);
 }
 
 TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
