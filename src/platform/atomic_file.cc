@@ -158,6 +158,8 @@ bool can_replace(const std::string& host_path, int* error_number) {
       err = EISDIR;
     else if (!S_ISREG(st.st_mode))
       err = EACCES;
+    else if (is_read_only(st))
+      err = EACCES;
     else if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
       err = errno;
   }

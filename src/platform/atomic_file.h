@@ -53,7 +53,8 @@ class AtomicReplacement {
 
 // Tests whether `host_path` could be replaced by AtomicReplacement without
 // creating anything: the folder must be writable, and an existing target must
-// be writable as opening it for writing would require.
+// be writable as opening it for writing would require, and not read-only
+// (is_read_only), which binds root too.
 bool can_replace(const std::string& host_path, int* error_number);
 
 // The whole replacement at once.

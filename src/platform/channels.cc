@@ -96,20 +96,38 @@ void Channels::open_for_reading(int channel, std::string_view dos_path) {
   install(channel, fd, host, true);
 }
 
+namespace {
+
+// Opens `host` for writing, creating a missing file empty, and empties a
+// file when `empty` is set. A read-only file is refused, also to root, and
+// is left as it was.
+int open_writable(const std::string& host, const char* action, bool empty) {
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) fail_errno(action, host, errno);
+  struct stat st {};
+  int bad = fstat(fd, &st) != 0                                      ? errno
+            : is_read_only(st)                                       ? EACCES
+            : empty && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0 ? errno
+                                                                     : 0;
+  if (bad) {
+    ::close(fd);
+    fail_errno(action, host, bad);
+  }
+  return fd;
+}
+
+}  // namespace
+
 void Channels::open_for_writing(int channel, std::string_view dos_path) {
   if (is_open(channel)) fail("file channel already open");
-  std::string host = drives_.host_path(dos_path);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) fail_errno("create", host, errno);
-  install(channel, fd, host, false);
+  std::string host = drives_.host_path_for_writing(dos_path);
+  install(channel, open_writable(host, "create", true), host, false);
 }
 
 void Channels::open_for_probe(int channel, std::string_view dos_path) {
   if (is_open(channel)) fail("file channel already open");
-  std::string host = drives_.host_path(dos_path);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) fail_errno("open for writing", host, errno);
-  install(channel, fd, host, false);
+  std::string host = drives_.host_path_for_writing(dos_path);
+  install(channel, open_writable(host, "open for writing", false), host, false);
 }
 
 std::string Channels::read_line(int channel) {

@@ -6,6 +6,7 @@
 
 #include "platform/failure.h"
 #include "support/scratch_dir.h"
+#include "support/unprivileged.h"
 
 namespace kestrel {
 namespace {
@@ -94,6 +95,41 @@ TEST_F(ChannelsTest, ProbeKeepsTheContentAndCreatesAMissingFile) {
   channels.open_for_probe(4, "NEW.GIF");
   channels.close(4);
   EXPECT_TRUE(dir.exists("NEW.GIF"));
+}
+
+// A file without any write bit is read-only for root as well; with some
+// write bit, the host decides for the user. Neither open changes a refused
+// file.
+TEST_F(ChannelsTest, ReadOnlyFilesAreRefusedToEveryUser) {
+  struct Case {
+    mode_t mode;
+    bool root_may, nobody_may;
+  } cases[] = {{0444, false, false}, {0400, false, false}, {0000, false, false},
+               {0644, true, false},  {0666, true, true},   {0602, true, true}};
+  for (const auto& k : cases) {
+    for (bool root : {true, false}) {
+      if (!root && geteuid() != 0) continue;
+      SCOPED_TRACE("mode " + std::to_string(k.mode) + (root ? " as root" : " as nobody"));
+      bool may = root && geteuid() == 0 ? k.root_may : k.nobody_may;
+      for (bool probe : {true, false}) {
+        dir.write("RO.DAT", "old\r\n");
+        chmod((dir / "RO.DAT").c_str(), k.mode);
+        auto open = [&] {
+          try {
+            probe ? channels.open_for_probe(4, "RO.DAT") : channels.open_for_writing(4, "RO.DAT");
+            channels.close(4);
+            return 0;
+          } catch (const Failure&) {
+            return 1;
+          }
+        };
+        int refused = root ? open() : test::run_unprivileged(open);
+        EXPECT_EQ(refused == 0, may) << (probe ? "probe" : "open for writing");
+        EXPECT_EQ(dir.read("RO.DAT"), may && !probe ? "" : "old\r\n");
+        chmod((dir / "RO.DAT").c_str(), 0644);
+      }
+    }
+  }
 }
 
 TEST_F(ChannelsTest, FailuresAndClosing) {

@@ -29,6 +29,10 @@ class CommandRunner {
 
 // A line longer than kMaxCommandLine is a failure; otherwise the runner's status.
 int run_command(CommandRunner& runner, std::string_view line);
+// As above, with the limit applied to `counted_length`, the length of the
+// line as it reads without the double quotes kestrel put around its names
+// to keep them whole: the limit is the user's, the quotes are not.
+int run_command(CommandRunner& runner, std::string_view line, size_t counted_length);
 
 // The host path of the bundled interpreter: kestrel-command beside this executable.
 std::string bundled_interpreter_path();

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "platform/wildcard.h"
 
 namespace kestrel {
 
@@ -48,6 +49,31 @@ std::string folder_of(const std::string& path) {
 }
 
 std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string_view without_trailing_blanks(std::string_view name) {
+  size_t end = name.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : name.substr(0, end + 1);
+}
+
+namespace {
+
+// The part after the last backslash, slash or drive colon.
+std::string_view last_part(std::string_view dos_path) {
+  size_t cut = dos_path.find_last_of("\\/");
+  if (cut != std::string_view::npos) return dos_path.substr(cut + 1);
+  if (dos_path.size() >= 2 && dos_path[1] == ':') return dos_path.substr(2);
+  return dos_path;
+}
+
+}  // namespace
+
+bool names_null_device(std::string_view dos_path) {
+  std::string_view name = without_trailing_blanks(last_part(dos_path));
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  return equal_ignoring_case(name.substr(0, name.find('.')), "NUL");
+}
+
+bool is_read_only(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
 namespace {
 
@@ -143,13 +169,20 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
     }
     std::string dir = join_host_path(parts);
     auto found = find_name(dir, part);
-    parts.push_back(found ? *found : part);
+    std::string_view name = found ? std::string_view(*found) : without_trailing_blanks(part);
+    if (!name.empty()) parts.emplace_back(name);
   }
   if (drive_letter) *drive_letter = letter;
   return parts;
 }
 
 std::string Drives::host_path(std::string_view dos_path) { return join_host_path(resolve(dos_path, nullptr)); }
+
+std::string Drives::host_path_for_writing(std::string_view dos_path) {
+  if (names_null_device(dos_path)) return std::string(kNullDevice);
+  if (has_wildcards(last_part(dos_path))) fail_errno("open for writing", std::string(dos_path), EINVAL);
+  return host_path(dos_path);
+}
 
 void Drives::change_directory(std::string_view dos_path) {
   char letter = 'C';
@@ -208,10 +241,26 @@ const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
   return listing.names;
 }
 
-std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
-  std::string exact = path_in(host_dir, name);
+namespace {
+
+bool exists(const std::string& host_dir, std::string_view name) {
   struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+  return lstat(path_in(host_dir, name).c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> Drives::trimmed_name(const std::string& host_dir, std::string_view name) {
+  std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || trimmed.size() == name.size() || !exists(host_dir, trimmed)) return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
+  if (exists(host_dir, name)) return std::string(name);
+  if (auto trimmed = trimmed_name(host_dir, name)) return trimmed;
+  name = without_trailing_blanks(name);
+  if (name.empty()) return std::nullopt;
   const std::vector<std::string>& names = entries(host_dir);
   const Listing& listing = listings_[host_dir];
   auto it = listing.by_upper_name.find(upper_case(name));
@@ -223,9 +272,10 @@ std::optional<std::string> Drives::find_name_once(const std::string& host_dir, c
                                                   std::string_view name) {
   Answer& answer = answers_[host_dir + '\0' + std::string(name)];
   if (answer.still_current(nanoseconds(dir.st_mtim))) return answer.name;
-  struct stat st;
-  if (lstat(path_in(host_dir, name).c_str(), &st) == 0) return answer.name = std::string(name);
-  answer.name.reset();
+  if (exists(host_dir, name)) return answer.name = std::string(name);
+  if ((answer.name = trimmed_name(host_dir, name))) return answer.name;
+  name = without_trailing_blanks(name);
+  if (name.empty()) return answer.name;
   each_entry(host_dir, [&](std::string_view entry) {
     if (equal_ignoring_case(entry, name) && (!answer.name || entry < *answer.name)) answer.name = std::string(entry);
   });

@@ -2,9 +2,12 @@
 // per drive) over the host file system. The setting KESTREL_DRIVES maps
 // letters to host folders ("C=/srv/pc;D=/media/show"); C: is the host root
 // unless the table says otherwise. Names are looked up ignoring the letter
-// case of a to z: an exact host name wins, otherwise the first case-blind
-// match in name order; a name that matches nothing is kept as given, so a new
-// file takes the name as written. Names are bytes and are never translated.
+// case of a to z and the blanks that end them, as on the PC, where a
+// trailing blank is never part of a name: an exact host name wins, otherwise
+// the name without its trailing blanks, otherwise its first case-blind match
+// in name order; a name that matches nothing is kept as written less its
+// trailing blanks, so a new file takes that name. Blanks inside a name stay.
+// Names are bytes and are never translated.
 #pragma once
 
 #include <sys/stat.h>
@@ -45,16 +48,23 @@ class Drives {
   // starts there. A path that is not a directory is a failure.
   void change_directory(std::string_view dos_path);
 
-  // The host path a DOS path names. Every part that exists is found ignoring
-  // case; the parts that do not exist are kept as written.
+  // The host path a DOS path names. Every part that exists is found as
+  // find_name finds it; the parts that do not exist are kept as written, less
+  // their trailing blanks (a part of blanks alone names nothing).
   std::string host_path(std::string_view dos_path);
+
+  // The host path to open `dos_path` for writing: kNullDevice when it names
+  // the null device; a failure (EINVAL) when its last part holds * or ?,
+  // which no file can be named and a host file should not be made.
+  std::string host_path_for_writing(std::string_view dos_path);
 
   // The entries of a host folder, sorted by name, without "." and "..". The
   // folder is read once and read again only when it changes.
   const std::vector<std::string>& entries(const std::string& host_dir);
 
   // The host name of `name` in `host_dir`: the exact name if it exists,
-  // otherwise the first case-blind match, otherwise nothing.
+  // otherwise the name less its trailing blanks, otherwise the first
+  // case-blind match of that, otherwise nothing.
   std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
 
   // As find_name, from one pass over the folder that keeps only the answer,
@@ -86,6 +96,8 @@ class Drives {
     std::unordered_map<std::string, size_t> by_upper_name;  // the first of each case-blind name
   };
 
+  // The name less its trailing blanks, when it differs and exists as such.
+  static std::optional<std::string> trimmed_name(const std::string& host_dir, std::string_view name);
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
   std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter);
@@ -98,6 +110,19 @@ class Drives {
   };
   std::unordered_map<std::string, Answer> answers_;  // by folder, NUL, name
 };
+
+// What a name means on the PC. A blank at the end of a name is never part
+// of it.
+std::string_view without_trailing_blanks(std::string_view name);
+// The last part of `dos_path` is the null device: NUL in any letter case,
+// with or without an extension or a colon, after any drive and folder. What
+// is written to it is thrown away.
+bool names_null_device(std::string_view dos_path);
+inline constexpr std::string_view kNullDevice = "/dev/null";
+// A file without any write permission bit is read-only for every user, root
+// included, as a file with the PC's read-only attribute is. A file with some
+// write bit is left to the host's test of the user.
+bool is_read_only(const struct stat& st);
 
 // Joins host path parts into an absolute host path ("/" for none).
 std::string join_host_path(const std::vector<std::string>& parts);

@@ -81,6 +81,64 @@ TEST(Drives, CaseBlindLookupPrefersTheExactName) {
   EXPECT_EQ(drives.host_path("\xc3\x89t\xc3\x89"), c / "\xc3\x89t\xc3\x89");  // "ÉtÉ" is another name
 }
 
+// Names mean what they meant on the PC: blanks at the end of a name are no
+// part of it, NUL is the null device for writing, and no file can be named
+// with * or ?. The exact host name still wins where it exists.
+TEST(Drives, NamesAsThePcReadsThem) {
+  ScratchDir c;
+  c.write("SHOW/OUT.TXT", "1");
+  c.write("SHOW/EDGE.TXT ", "2");  // a host name ending in a blank
+  c.write("SHOW/EDGE.TXT", "3");
+  c.write("SHOW/NUL.TXT", "4");
+  Drives drives("C=" + c.path(), c.path());
+  const std::string kRefused = "refused";
+  struct Case {
+    const char* dos;
+    bool writing;
+    std::string host;
+  } cases[] = {
+      {"C:\\SHOW\\OUT.TXT  ", false, c / "SHOW/OUT.TXT"},
+      {"c:\\show\\out.txt ", false, c / "SHOW/OUT.TXT"},
+      {"C:\\SHOW\\OUT.TXT  ", true, c / "SHOW/OUT.TXT"},
+      {"C:\\SHOW \\OUT.TXT", false, c / "SHOW/OUT.TXT"},
+      {"C:\\SHOW\\NEW.TXT  ", true, c / "SHOW/NEW.TXT"},  // a new file takes the name without them
+      {"C:\\SHOW\\EDGE.TXT ", false, c / "SHOW/EDGE.TXT "},  // the exact host name wins
+      {"C:\\SHOW\\EDGE.TXT", false, c / "SHOW/EDGE.TXT"},
+      {"C:\\SHOW\\MY  SLIDE.TXT", true, c / "SHOW/MY  SLIDE.TXT"},  // blanks inside stay
+      {"C:\\SHOW\\   ", true, c / "SHOW"},  // blanks alone name nothing
+      {"C:\\SHOW\\NUL", true, std::string(kNullDevice)},
+      {"c:\\show\\nul.txt", true, std::string(kNullDevice)},
+      {"Nul.Gif  ", true, std::string(kNullDevice)},
+      {"C:\\NOWHERE\\NUL:", true, std::string(kNullDevice)},
+      {"C:\\SHOW\\NUL.TXT", false, c / "SHOW/NUL.TXT"},  // read as the file it is
+      {"C:\\SHOW\\NULL.TXT", true, c / "SHOW/NULL.TXT"},
+      {"C:\\SHOW\\ANUL", true, c / "SHOW/ANUL"},
+      {"C:\\SHOW\\*.TXT", true, kRefused},
+      {"C:\\SHOW\\OUT?.TXT  ", true, kRefused},
+      {"C:\\SHOW\\*.TXT", false, c / "SHOW/*.TXT"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.dos) + (k.writing ? " for writing" : " for reading"));
+    if (k.host == kRefused) {
+      EXPECT_THROW(drives.host_path_for_writing(k.dos), Failure);
+    } else {
+      EXPECT_EQ(k.writing ? drives.host_path_for_writing(k.dos) : drives.host_path(k.dos), k.host);
+    }
+  }
+  EXPECT_FALSE(c.exists("SHOW/*.TXT")) << "nothing is made by looking";
+}
+
+TEST(Drives, TheNullDeviceInAnyCaseAndPlace) {
+  struct Case {
+    const char* target;
+    bool nul;
+  } cases[] = {{"NUL", true},          {"nul", true},         {"Nul:", true},          {"C:\\TEMP\\NUL", true},
+               {"c:nul", true},        {"NUL.TXT", true},     {"nul.anything", true},  {"NUL  ", true},
+               {"C:/TEMP/nul.gif", true}, {"NULL", false},    {"~DIR.TMP", false},     {"", false},
+               {"NU", false},          {"ANUL.TXT", false},   {"C:\\NUL\\X.TXT", false}, {"NUL\\", false}};
+  for (const auto& k : cases) EXPECT_EQ(names_null_device(k.target), k.nul) << k.target;
+}
+
 TEST(Drives, TheListingFollowsChangesToTheFolder) {
   ScratchDir c;
   Drives drives("C=" + c.path(), c.path());
@@ -105,6 +163,9 @@ TEST(Drives, BothLookupsAgreeAndFollowChanges) {
     };
     EXPECT_EQ(find("prog.COM"), "prog.COM") << once;
     EXPECT_EQ(find("Prog.Com"), "PROG.com") << once;  // the first in name order
+    EXPECT_EQ(find("prog.COM  "), "prog.COM") << once;  // trailing blanks are no part of a name
+    EXPECT_EQ(find("Prog.Com "), "PROG.com") << once;
+    EXPECT_EQ(find("   "), std::nullopt) << once;
     EXPECT_EQ(find("late.txt"), std::nullopt) << once;
     EXPECT_EQ(find(".~late.txt.KESTREL-TMP"), std::nullopt) << once;
     c.write("LATE.TXT", "x");

@@ -26,13 +26,15 @@ MatchedEntries match_entries(Drives& drives, std::string_view pattern) {
   std::string folder_path(folder);
   if (folder_path.empty() || folder_path.back() == ':') folder_path += '.';
   out.host_dir = drives.host_path(folder_path);
-  bool literal = !name.empty() && !has_wildcards(name) && name.back() != '.';
+  // Blanks after a pattern are not part of it, as they are not part of a name.
+  std::string_view meant = without_trailing_blanks(name);
+  bool literal = !meant.empty() && !has_wildcards(meant) && meant.back() != '.';
   if (literal) {
     if (auto found = drives.find_name(out.host_dir, name)) out.names.push_back(*found);
     return out;
   }
   for (const auto& entry : drives.entries(out.host_dir))
-    if (matches_pattern(name, entry)) out.names.push_back(entry);
+    if (matches_pattern(meant, entry)) out.names.push_back(entry);
   return out;
 }
 

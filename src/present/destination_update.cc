@@ -59,8 +59,10 @@ void update_destination(RunState& s) {
   probe_destination(s, s.destination);
 
   s.error_message = messages::kUpdateDestination;
+  // The interpreter's limit counts the command as it reads without the quotes.
+  std::string unquoted = "COPY /Y /V " + source + " " + s.destination + " > NUL";
   std::string command = "COPY /Y /V \"" + source + "\" \"" + s.destination + "\" > NUL";
-  if (run_command(s.commands, command) != 0) fail_with_message(s, messages::kUpdateDestination);
+  if (run_command(s.commands, command, unquoted.size()) != 0) fail_with_message(s, messages::kUpdateDestination);
   s.error_message = messages::kDefault;
 }
 

@@ -76,7 +76,8 @@ TEST(UpdateDestination, AFreeDestinationIsProbedThenCopiedOver) {
 }
 
 TEST(UpdateDestination, CopyCommandAsBuilt) {
-  const std::string dest77 = "C:\\SHOW\\" + std::string(77, 'N');  // the command is then 124 long
+  // 124 characters as the command reads without its quotes, 128 with them.
+  const std::string dest81 = "C:\\SHOW\\" + std::string(81, 'N');
   struct Case {
     const char* name;
     std::string directory, slide, destination;
@@ -88,8 +89,8 @@ TEST(UpdateDestination, CopyCommandAsBuilt) {
        "COPY /Y /V \"\\PIC2.TXT\" \"C:\\SHOW\\NOW.TXT\" > NUL"},
       {"blanks and redirection stay inside the paths", "C:\\MY TRAYS", "A > B.TXT", "C:\\MY SHOW\\N & W.TXT",
        "COPY /Y /V \"C:\\MY TRAYS\\A > B.TXT\" \"C:\\MY SHOW\\N & W.TXT\" > NUL"},
-      {"124 characters", "C:\\TRAYS", "PIC2.TXT", dest77,
-       "COPY /Y /V \"C:\\TRAYS\\PIC2.TXT\" \"" + dest77 + "\" > NUL"},
+      {"124 characters", "C:\\TRAYS", "PIC2.TXT", dest81,
+       "COPY /Y /V \"C:\\TRAYS\\PIC2.TXT\" \"" + dest81 + "\" > NUL"},
       {"quote in the slide name", "C:\\TRAYS", "PIC\"2.TXT", "C:\\SHOW\\NOW.TXT", ""},
       {"quote in the destination", "C:\\TRAYS", "PIC2.TXT", "C:\\SHOW\\N\"OW.TXT", ""},
       {"quote in the tray directory", "C:\\TR\"AYS", "PIC2.TXT", "C:\\SHOW\\NOW.TXT", ""},
@@ -123,7 +124,8 @@ TEST(UpdateDestination, CopyCommandAsBuilt) {
 TEST(UpdateDestination, ACopyCommandOver124CharactersEndsTheRun) {
   FakeRun run;
   set_up_tray(run);
-  run.state.destination = "C:\\SHOW\\" + std::string(78, 'N');
+  // COPY /Y /V C:\TRAYS\PIC2.TXT C:\SHOW\NNN... > NUL: 125 characters.
+  run.state.destination = "C:\\SHOW\\" + std::string(82, 'N');
   int status = run_steps(run.state, [&] { update_destination(run.state); });
   EXPECT_EQ(status, kExitErrorScreen);
   EXPECT_TRUE(error_screen_shows(run.screen, messages::kUpdateDestination)) << run.screen.row_text(12);

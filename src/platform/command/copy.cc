@@ -186,19 +186,16 @@ void copy_file(Drives& drives, const Options& options) {
   struct stat source_st;
   Descriptor in(open_source(source, &source_st));
   std::string dos_destination = options.names.size() > 1 ? options.names[1] : ".";
-  if (is_nul_device(dos_destination)) return;
+  if (names_null_device(dos_destination)) return;
   if (has_wildcards(dos_destination)) fail("Invalid filename");
   std::string destination = destination_path(drives, dos_destination, source);
   struct stat st;
   if (stat(destination.c_str(), &st) == 0 && st.st_dev == source_st.st_dev && st.st_ino == source_st.st_ino)
     fail("File cannot be copied onto itself");
-  std::unique_ptr<AtomicReplacement> out;
-  try {
-    out = std::make_unique<AtomicReplacement>(destination);
-  } catch (const Failure& f) {
-    if (f.error_number() == ENOENT) fail_errno("create", destination, ENOTDIR);
-    throw;
-  }
+  // A missing folder is a path problem; a read-only file is refused, also to root.
+  int err = 0;
+  if (!can_replace(destination, &err)) fail_errno("create", destination, err == ENOENT ? ENOTDIR : err);
+  auto out = std::make_unique<AtomicReplacement>(destination);
   copy_data(in.get(), out->fd(), destination);
   // Writing the copy out starts now and goes on while it is verified.
   sync_file_range(out->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -54,9 +54,13 @@ void redirect_whole(Session& s, const std::string& host, Opened& opened) {
 void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
   if (r.target.empty()) fail("Syntax error");
   bool input = r.kind == Redirection::kInput;
-  std::string host = is_nul_device(r.target) ? "/dev/null" : s.drives.host_path(r.target);
-  if (whole && r.kind == Redirection::kOutput && !is_nul_device(r.target) && is_file_or_missing(host))
+  bool null = names_null_device(r.target);
+  std::string host = null ? std::string(kNullDevice) : input ? s.drives.host_path(r.target)
+                                                             : s.drives.host_path_for_writing(r.target);
+  if (whole && r.kind == Redirection::kOutput && !null && is_file_or_missing(host))
     return redirect_whole(s, host, opened);
+  struct stat st;
+  if (!input && stat(host.c_str(), &st) == 0 && is_read_only(st)) fail_errno("open", host, EACCES);
   int flags = input ? O_RDONLY : O_WRONLY | O_CREAT | (r.kind == Redirection::kAppend ? O_APPEND : O_TRUNC);
   int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {

@@ -64,14 +64,4 @@ CommandLine parse_command_line(std::string_view line) {
   return out;
 }
 
-bool is_nul_device(std::string_view target) {
-  if (!target.empty() && target.back() == ':') target.remove_suffix(1);
-  size_t cut = target.find_last_of("\\/");
-  if (cut != std::string_view::npos)
-    target.remove_prefix(cut + 1);
-  else if (target.size() >= 2 && target[1] == ':')
-    target.remove_prefix(2);
-  return equal_ignoring_case(target, "NUL");
-}
-
 }  // namespace kestrel::command

@@ -26,7 +26,4 @@ struct CommandLine {
 
 CommandLine parse_command_line(std::string_view line);
 
-// "NUL" (or "NUL:"), in any letter case, after any drive and folder.
-bool is_nul_device(std::string_view target);
-
 }  // namespace kestrel::command

@@ -54,16 +54,6 @@ TEST(ParseCommandLine, WordsQuotesAndRedirections) {
   }
 }
 
-TEST(ParseCommandLine, NulDeviceInAnyCaseAndPlace) {
-  struct Case {
-    const char* target;
-    bool nul;
-  } cases[] = {{"NUL", true},       {"nul", true},      {"Nul:", true},     {"C:\\TEMP\\NUL", true},
-               {"c:nul", true},     {"NUL.TXT", false}, {"NULL", false},    {"~DIR.TMP", false},
-               {"", false},         {"NU", false}};
-  for (const auto& k : cases) EXPECT_EQ(is_nul_device(k.target), k.nul) << k.target;
-}
-
 TEST(ParseCommandLine, AnyBytesParseWithoutLosingText) {
   std::mt19937 random(7);
   const char alphabet[] = {'a', ' ', '\t', '"', '>', '<', '\\', '\0', '\x9e', ':'};
