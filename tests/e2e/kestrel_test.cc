@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -131,6 +132,28 @@ TEST(Runs, LinearAdvancesAndWraps) {
     EXPECT_EQ(home.read("TRAYS/T.DAT"), std::string(expected) + ".TXT\r\n");
     EXPECT_EQ(home.read("OUT.TXT"), "slide " + std::string(expected) + ".TXT\n");
   }
+}
+
+// A blank before the comma stays in the slide's name as text: the state file
+// records it byte for byte and the next run finds it again, while the file
+// looked up, copied and shown is the one without the blank.
+TEST(Runs, ABlankBeforeTheCommaIsKeptInTheStateFileButNotInTheFileName) {
+  Home home;
+  home.write("TRAYS/T.TRY", "DESTINATION=C:\\OUT.TXT\r\nA.TXT , a\r\nB.TXT,b\r\nC.TXT,c\r\n");
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) home.write(std::string("TRAYS/") + name, "slide " + std::string(name) + "\n");
+  home.config({Home::config_line("LINEAR", "C:\\TRAYS\\T.TRY")});
+  for (const char* expected : {"A.TXT ", "B.TXT", "C.TXT", "A.TXT "}) {
+    PlainRun run = home.run_plain();
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(home.read("TRAYS/T.DAT"), std::string(expected) + "\r\n");
+    std::string file = std::string(expected).substr(0, 5);
+    EXPECT_EQ(home.read("OUT.TXT"), "slide " + file + "\n");
+  }
+  std::set<std::string> made;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.dir().path()))
+    made.insert(std::filesystem::relative(entry.path(), home.dir().path()).string());
+  EXPECT_EQ(made, (std::set<std::string>{"KESTREL.CFG", "OUT.TXT", "TRAYS", "TRAYS/T.TRY", "TRAYS/T.DAT",
+                                         "TRAYS/A.TXT", "TRAYS/B.TXT", "TRAYS/C.TXT"}));
 }
 
 TEST(Runs, RandomChoosesEverySlideAndTheDestinationFollowsTheStateFile) {

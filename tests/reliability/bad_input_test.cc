@@ -113,6 +113,14 @@ void make_folder(Home& h, const std::string& rel) {
   h.dir().mkdir(rel);
 }
 
+// The name, in the home folder, of a destination that makes the copy
+// command of the usual home `length` characters long: "COPY /Y /V ", the
+// slide C:\T\B.TXT, a blank, C:\ and the name, " > NUL".
+std::string long_destination(size_t length) {
+  constexpr size_t kRest = 11 + 10 + 1 + 3 + 6;
+  return std::string(length - kRest - 4, 'N') + ".TXT";
+}
+
 std::vector<Change> recorded(const std::string& next) { return {{"T/A.DAT", {line(next)}}}; }
 std::vector<Change> rotated(const std::string& next) {
   return {{"T/A.DAT", {line(next)}}, {"O.TXT", {slide(next)}}};
@@ -316,6 +324,12 @@ std::vector<Row> rows() {
          chmod(h.path("T/A.DAT").c_str(), 0444);
        },
        1, kUpdateState, {}, kUnprivileged},
+      {"a read-only state file, as root",
+       [](Home& h) {
+         base(h);
+         chmod(h.path("T/A.DAT").c_str(), 0444);
+       },
+       1, kUpdateState, {}},
       {"the state file is a folder", [](Home& h) { base(h); make_folder(h, "T/A.DAT"); }, 2, "", {}},
       {"the state file is a named pipe", [](Home& h) { base(h); make_fifo(h, "T/A.DAT"); }, 2, "", {}},
       {"the state file is a link to a device",
@@ -359,6 +373,48 @@ std::vector<Row> rows() {
          chmod(h.path("O.TXT").c_str(), 0444);
        },
        1, kSharing, recorded("B.TXT"), kUnprivileged},
+      {"a read-only destination, as root",
+       [](Home& h) {
+         base(h);
+         chmod(h.path("O.TXT").c_str(), 0444);
+       },
+       1, kSharing, recorded("B.TXT")},
+      {"blanks after the destination path: the file without them is updated",
+       [](Home& h) { base(h); tray_text(h, line("DESTINATION=C:\\O.TXT  ") + line("A.TXT, first") + line("B.TXT, second")); },
+       0, "", rotated("B.TXT")},
+      {"blanks after a new destination's name: it is made without them",
+       [](Home& h) {
+         base(h);
+         std::remove(h.path("O.TXT").c_str());
+         tray_text(h, line("DESTINATION=C:\\O.TXT ") + line("A.TXT, first") + line("B.TXT, second"));
+       },
+       0, "", rotated("B.TXT")},
+      {"the destination is NUL.TXT, the null device",
+       [](Home& h) { base(h); tray_text(h, line("DESTINATION=C:\\T\\nul.txt") + line("A.TXT, first") + line("B.TXT, second")); },
+       0, "", recorded("B.TXT")},
+      {"the destination is NUL in a missing folder",
+       [](Home& h) { base(h); tray_text(h, line("DESTINATION=C:\\NOWHERE\\NUL") + line("A.TXT, first") + line("B.TXT, second")); },
+       0, "", recorded("B.TXT")},
+      {"a destination with a wildcard is refused at once",
+       [](Home& h) { base(h); tray_text(h, line("DESTINATION=C:\\*.TXT") + line("A.TXT, first") + line("B.TXT, second")); },
+       1, kSharing, recorded("B.TXT")},
+      {"a destination with a question mark is refused at once",
+       [](Home& h) { base(h); tray_text(h, line("DESTINATION=C:\\O?.TXT") + line("A.TXT, first") + line("B.TXT, second")); },
+       1, kSharing, recorded("B.TXT")},
+      {"a copy command of 124 characters runs",
+       [](Home& h) {
+         base(h);  // COPY /Y /V C:\T\B.TXT C:\NNN...N.TXT > NUL
+         h.write(long_destination(124), "old\n");
+         tray_text(h, line("DESTINATION=C:\\" + long_destination(124)) + line("A.TXT, first") + line("B.TXT, second"));
+       },
+       0, "", {{"T/A.DAT", {line("B.TXT")}}, {long_destination(124), {slide("B.TXT")}}}},
+      {"a copy command of 125 characters is refused",
+       [](Home& h) {
+         base(h);
+         h.write(long_destination(125), "old\n");
+         tray_text(h, line("DESTINATION=C:\\" + long_destination(125)) + line("A.TXT, first") + line("B.TXT, second"));
+       },
+       1, kUpdateDestination, recorded("B.TXT")},
       {"a destination 30 folders deep",
        [](Home& h) {
          base(h);
@@ -402,6 +458,9 @@ std::vector<Row> rows() {
          h.config({Home::config_line("LINEAR", "C:\\T\\A.TRY")});
        },
        0, "", {{"T/A.DAT", {line("C|D&E'F.TXT")}}, {"X>Y|Z&'.TXT", {slide("C|D&E'F.TXT")}}}},
+      {"blanks after the tray path in KESTREL.CFG",
+       [](Home& h) { base(h); h.config({Home::config_line("LINEAR", "C:\\T\\A.TRY   ")}); },
+       0, "", rotated("B.TXT")},
       {"a tray file name of 250 characters",
        [=](Home& h) {
          base(h);
