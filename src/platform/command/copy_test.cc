@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "platform/command/interpreter_process.h"
@@ -75,6 +76,8 @@ TEST_F(Copy, FailuresKeepTheOldContent) {
   c.write("SLIDE.GIF", "new");
   c.mkdir("FOLDER");
   c.write("DEST.GIF", "old");
+  c.write("RO.GIF", "old");
+  chmod((c / "RO.GIF").c_str(), 0444);  // read-only for root as well
   mkfifo((c / "PIPE").c_str(), 0644);
   struct Case {
     std::string line, message;
@@ -86,6 +89,8 @@ TEST_F(Copy, FailuresKeepTheOldContent) {
       {"COPY /Y /V SLIDE.GIF C:\\NOWHERE\\DEST.GIF", "Path not found"},
       {"COPY /Y /V SLIDE.GIF C:\\NOWHERE\\", "Path not found"},
       {"COPY DEST.GIF C:\\dest.gif", "File cannot be copied onto itself"},
+      {"COPY /Y /V SLIDE.GIF RO.GIF", "Access denied"},
+      {"COPY /Y /V SLIDE.GIF \"*.GIF\"", "Invalid filename"},
       {"COPY /Z SLIDE.GIF DEST.GIF", "Invalid switch - /Z"},
       {"COPY", "Required parameter missing"},
       {"COPY SLIDE.GIF DEST.GIF THIRD", "Too many parameters - THIRD"},
@@ -95,8 +100,25 @@ TEST_F(Copy, FailuresKeepTheOldContent) {
     EXPECT_EQ(r.out, k.message + "\r\n") << k.line;
     EXPECT_EQ(r.status, 1) << k.line;
     EXPECT_EQ(c.read("DEST.GIF"), "old") << k.line;
+    EXPECT_EQ(c.read("RO.GIF"), "old") << k.line;
     EXPECT_TRUE(temporaries(c.path()).empty()) << k.line;
   }
+  EXPECT_FALSE(c.exists("*.GIF"));
+}
+
+// Blanks after a name are no part of it, and NUL keeps nothing, whatever
+// its extension.
+TEST_F(Copy, NamesAsThePcReadsThem) {
+  c.write("SLIDE.GIF", "new");
+  c.write("DEST.GIF", "old");
+  for (const char* line : {"COPY \"SLIDE.GIF  \" \"DEST.GIF \"", "COPY SLIDE.GIF nul.gif", "COPY SLIDE.GIF NUL"}) {
+    InterpreterResult r = run(line);
+    EXPECT_EQ(r.out, kCopied) << line;
+  }
+  EXPECT_EQ(c.read("DEST.GIF"), "new");
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(c.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"DEST.GIF", "SLIDE.GIF"}));
 }
 
 TEST_F(Copy, UnwritableDestinationFolderAsAnOrdinaryUser) {
