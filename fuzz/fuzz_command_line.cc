@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/command/parse.h"
+#include "platform/drives.h"
 #include "platform/text.h"
 
 namespace {
@@ -49,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& r : parsed.redirections) {
     if (r.target.find('"') != std::string::npos) abort();
     ordinary += ordinary_bytes(r.target);
-    bool nul = kestrel::command::is_nul_device(r.target);
-    if (kestrel::command::is_nul_device(kestrel::upper_case(r.target)) != nul) abort();
+    bool nul = kestrel::names_null_device(r.target);
+    if (kestrel::names_null_device(kestrel::upper_case(r.target)) != nul) abort();
   }
   if (ordinary != ordinary_bytes(line)) abort();
 

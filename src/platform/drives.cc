@@ -248,13 +248,14 @@ bool exists(const std::string& host_dir, std::string_view name) {
   return lstat(path_in(host_dir, name).c_str(), &st) == 0;
 }
 
-}  // namespace
-
-std::optional<std::string> Drives::trimmed_name(const std::string& host_dir, std::string_view name) {
+// The name less its trailing blanks, when it differs and exists as such.
+std::optional<std::string> trimmed_name(const std::string& host_dir, std::string_view name) {
   std::string_view trimmed = without_trailing_blanks(name);
   if (trimmed.empty() || trimmed.size() == name.size() || !exists(host_dir, trimmed)) return std::nullopt;
   return std::string(trimmed);
 }
+
+}  // namespace
 
 std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
   if (exists(host_dir, name)) return std::string(name);

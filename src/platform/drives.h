@@ -96,8 +96,6 @@ class Drives {
     std::unordered_map<std::string, size_t> by_upper_name;  // the first of each case-blind name
   };
 
-  // The name less its trailing blanks, when it differs and exists as such.
-  static std::optional<std::string> trimmed_name(const std::string& host_dir, std::string_view name);
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
   std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter);
