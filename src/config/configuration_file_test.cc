@@ -8,7 +8,6 @@
 
 #include "support/run_steps.h"
 #include "platform/failure.h"
-#include "platform/text.h"
 #include "run/run_driver.h"
 #include "support/fake_run.h"
 
@@ -96,19 +95,26 @@ TEST(CountTrays, AnEmptyLastLineIsATrayThatFailsOnlyWhenItsTurnComes) {
 TEST(ReadTrayLine, SplitsTheLineByColumnsAndAtTheLastBackslash) {
   struct Case {
     std::string line;
+    const char* upper;  // the line as kept: only a to z upper-cased
     const char* keyword;
     const char* path;
     const char* directory;
     const char* name;
   } cases[] = {
-      {"linear          c:\\trays\\morning.try", "LINEAR", "C:\\TRAYS\\MORNING.TRY", "C:\\TRAYS", "MORNING.TRY"},
-      {"RANDOM          C:\\A\\B\\T.TRY", "RANDOM", "C:\\A\\B\\T.TRY", "C:\\A\\B", "T.TRY"},
-      {"LINEAR          \\T.TRY", "LINEAR", "\\T.TRY", "", "T.TRY"},
-      {"LINEAR          C:\\TRAYS\\", "LINEAR", "C:\\TRAYS\\", "C:\\TRAYS", ""},
-      {"LINEAR          C:\\T\\A.TRY  ", "LINEAR", "C:\\T\\A.TRY  ", "C:\\T", "A.TRY  "},
-      {"LINEARany   textC:\\T\\A.TRY", "LINEAR", "C:\\T\\A.TRY", "C:\\T", "A.TRY"},
-      {"LINEAR  C:\\TRAYS\\A.TRY", "LINEAR", "\\A.TRY", "", "A.TRY"},  // the path starts too early
-      {"Ran.Om          \\\\X\\Y", "RAN.OM", "\\\\X\\Y", "\\\\X", "Y"},
+      {"linear          c:\\trays\\morning.try", "LINEAR          C:\\TRAYS\\MORNING.TRY", "LINEAR",
+       "C:\\TRAYS\\MORNING.TRY", "C:\\TRAYS", "MORNING.TRY"},
+      {"RANDOM          C:\\A\\B\\T.TRY", "RANDOM          C:\\A\\B\\T.TRY", "RANDOM", "C:\\A\\B\\T.TRY", "C:\\A\\B",
+       "T.TRY"},
+      {"LINEAR          \\T.TRY", "LINEAR          \\T.TRY", "LINEAR", "\\T.TRY", "", "T.TRY"},
+      {"LINEAR          C:\\TRAYS\\", "LINEAR          C:\\TRAYS\\", "LINEAR", "C:\\TRAYS\\", "C:\\TRAYS", ""},
+      {"LINEAR          C:\\T\\A.TRY  ", "LINEAR          C:\\T\\A.TRY  ", "LINEAR", "C:\\T\\A.TRY  ", "C:\\T",
+       "A.TRY  "},
+      {"LINEARany   textC:\\T\\A.TRY", "LINEARANY   TEXTC:\\T\\A.TRY", "LINEAR", "C:\\T\\A.TRY", "C:\\T", "A.TRY"},
+      {"LINEAR  C:\\TRAYS\\A.TRY", "LINEAR  C:\\TRAYS\\A.TRY", "LINEAR", "\\A.TRY", "", "A.TRY"},  // the path starts too early
+      {"Ran.Om          \\\\X\\Y", "RAN.OM          \\\\X\\Y", "RAN.OM", "\\\\X\\Y", "\\\\X", "Y"},
+      // Only a to z change: the bytes around them, and letters beyond ASCII, stay.
+      {"az@[`{z        yc:\\t\x84\x94\\\x81z.try", "AZ@[`{Z        YC:\\T\x84\x94\\\x81Z.TRY", "AZ@[`{",
+       "C:\\T\x84\x94\\\x81Z.TRY", "C:\\T\x84\x94", "\x81Z.TRY"},
   };
   for (const auto& c : cases) {
     FakeRun run;
@@ -119,7 +125,7 @@ TEST(ReadTrayLine, SplitsTheLineByColumnsAndAtTheLastBackslash) {
     });
     EXPECT_EQ(status, kExitNormal) << c.line;
     EXPECT_EQ(run.state.error_message, messages::kDefault) << c.line;
-    EXPECT_EQ(run.state.config_line, upper_case(c.line)) << c.line;
+    EXPECT_EQ(run.state.config_line, c.upper) << c.line;
     EXPECT_EQ(run.state.order_keyword, c.keyword) << c.line;
     EXPECT_EQ(run.state.tray_path, c.path) << c.line;
     EXPECT_EQ(run.state.tray_directory, c.directory) << c.line;
@@ -151,17 +157,25 @@ TEST(SplitTrayLine, CutsOnlyLinesWithAPathAndABackslashInIt) {
   struct Case {
     const char* line;
     bool splits;
+    const char* path;  // when it splits
+    const char* directory;
+    const char* name;
   } cases[] = {
-      {"LINEAR          C:\\T\\A.TRY", true},
-      {"LINEAR          \\", true},     // 17 characters: a backslash alone
-      {"LINEAR         \\", false},     // 16 characters: the backslash is in column 16
-      {"LINEAR\\         A.TRY", false},  // the only backslash is before column 17
+      {"LINEAR          C:\\T\\A.TRY", true, "C:\\T\\A.TRY", "C:\\T", "A.TRY"},
+      {"LINEAR          C:\\A\\B\\C.TRY", true, "C:\\A\\B\\C.TRY", "C:\\A\\B", "C.TRY"},  // at the last backslash
+      {"LINEAR          \\", true, "\\", "", ""},  // 17 characters: a backslash alone
+      {"LINEAR          A.B\\", true, "A.B\\", "A.B", ""},
+      {"LINEAR         \\", false},        // 16 characters: the backslash is in column 16
+      {"LINEAR\\         A.TRY", false},   // the only backslash is before column 17
       {"", false},
   };
   for (const auto& c : cases) {
     if (c.splits) {
       TrayLine tray = split_tray_line(c.line);
-      EXPECT_EQ(tray.directory + "\\" + tray.name, tray.path) << c.line;
+      EXPECT_EQ(tray.keyword, "LINEAR") << c.line;
+      EXPECT_EQ(tray.path, c.path) << c.line;
+      EXPECT_EQ(tray.directory, c.directory) << c.line;
+      EXPECT_EQ(tray.name, c.name) << c.line;
     } else {
       EXPECT_THROW(split_tray_line(c.line), Failure) << c.line;
     }
