@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -29,8 +28,6 @@ std::string shown(std::string text) {
   }
   return out;
 }
-
-int centred_column(size_t length) { return static_cast<int>(std::nearbyint((80.0 - static_cast<double>(length)) / 2.0)); }
 
 // Checks that `text` stands at row, col in the given colours, and that the
 // cells left and right of it are not part of it.
@@ -61,7 +58,10 @@ std::vector<std::string> numbered_slides(int count, const std::string& descripti
 }
 
 TEST(StatusScreen, DrawnCellByCell) {
-  for (int count : {2, 12}) {
+  // Row 11 is 39, 40 or 41 characters long: (80 - length) / 2 is 20.5, 20 or
+  // 19.5, and a half goes to the even neighbour, so every one starts at
+  // column 20. Row 15, " NEW SLIDE: slide1 ", is 19 long: 30.5 gives 30.
+  for (int count : {2, 12, 100}) {
     Home home;
     home.tray("TRAYS/MORNING.TRY", "C:\\SHOW\\NOW.TXT", numbered_slides(count));
     home.write("SHOW/NOW.TXT", "old\n");
@@ -74,14 +74,11 @@ TEST(StatusScreen, DrawnCellByCell) {
     expect_text(run, 9, 20, "Current Slide Tray: C:\\TRAYS\\MORNING.TRY", 15, 3);
     expect_text(run, 10, 21, "Destination For Slide: C:\\SHOW\\NOW.TXT", 15, 3);
     std::string row11 = "Total Number Of Slides In Slide Tray: " + std::to_string(count);
-    expect_text(run, 11, centred_column(row11.size()), row11, 15, 3);
-    if (count == 12) {
-      EXPECT_EQ(centred_column(row11.size()), 20);
-    }
+    expect_text(run, 11, 20, row11, 15, 3);
     expect_text(run, 12, 21, "Current DAT File: C:\\TRAYS\\MORNING.DAT", 15, 3);
     // The state file was created naming the last slide, so the first comes next.
     std::string row15 = " NEW SLIDE: slide1 ";
-    expect_text(run, 15, centred_column(row15.size()), row15, 15, 1);
+    expect_text(run, 15, 30, row15, 15, 1);
     expect_text(run, 18, 5, std::string(72, '\xB1'), 15, 3);
     EXPECT_EQ(run.cell(18, 77).chars, U"") << describe_row(run, 18);
     EXPECT_EQ(run.cursor_row, 24);
