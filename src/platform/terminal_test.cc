@@ -5,14 +5,28 @@
 #include <cstdlib>
 
 #include "platform/terminal_demo.h"
-#include "platform/text.h"
 #include "pty_screen.h"
 
 namespace kestrel {
 namespace {
 
+// What a PC shows for each byte, written out glyph by glyph rather than taken
+// from the renderer's own table: the control codes 01h-1Fh, 7Fh, and 80h-FFh
+// (FFh is a no-break space).
+constexpr std::u32string_view kControlGlyphs = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+constexpr std::u32string_view kHighGlyphs =
+    U"ÇüéâäàåçêëèïîìÄÅ"
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+    U"áíóúñÑªº¿⌐¬½¼¡«»"
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+static_assert(kControlGlyphs.size() == 32 && kHighGlyphs.size() == 128);
+
 std::u32string glyph_of(uint8_t ch) {
-  char32_t cp = cp437_code_point(ch);
+  char32_t cp = ch < 0x20 ? kControlGlyphs[ch] : ch == 0x7F ? U'⌂' : ch < 0x80 ? ch : kHighGlyphs[ch - 0x80];
   return cp == U' ' ? U"" : std::u32string(1, cp);
 }
 
