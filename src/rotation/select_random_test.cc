@@ -2,11 +2,15 @@
 // clock-seeded generator.
 #include "rotation/select_random.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "platform/text.h"
+#include "rotation/random_draw.h"
 #include "rotation/select_linear.h"
 #include "rotation/test_tray.h"
 
@@ -98,12 +102,27 @@ TEST(SelectRandom, FailuresShowTheMessageOfTheirStage) {
   }
 }
 
+// Without a draw set by the test, each choice is the one the generator
+// seeded anew from that moment's hundredths gives. Rotations go on until the
+// moments have called for each of the three slides, so a selection that
+// ignores the draw, or seeds only once, cannot pass.
 TEST(SelectRandom, TheClockSeededDrawChoosesASlideOfTheTray) {
   TestTray tray;
   tray.write_tray(kSlides);
-  ASSERT_EQ(tray.rotate(select_random), kExitNormal);
-  EXPECT_TRUE(tray.s.chosen_slide == "a.gif" || tray.s.chosen_slide == "b.gif" || tray.s.chosen_slide == "c.gif")
-      << tray.s.chosen_slide;
+  const char* names[] = {"a.gif", "b.gif", "c.gif"};
+  std::set<int> called_for;
+  for (int round = 0; round < 2000 && called_for.size() < 3; ++round) {
+    uint32_t before = hundredths_since_midnight();
+    ASSERT_EQ(tray.rotate(select_random), kExitNormal);
+    uint32_t after = hundredths_since_midnight();
+    if (after == before) {
+      int position = slide_position(draw_from_seed(before), 3);
+      ASSERT_EQ(tray.s.chosen_slide, names[position - 1]) << "seed " << before;
+      called_for.insert(position);
+    }
+    usleep(3000);
+  }
+  EXPECT_EQ(called_for.size(), 3u) << "too few single-hundredth rotations to see every slide called for";
 }
 
 TEST(SelectRandom, ATraySwitchedToLinearGoesOnAfterTheRandomChoice) {
