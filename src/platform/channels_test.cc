@@ -99,7 +99,8 @@ TEST_F(ChannelsTest, ProbeKeepsTheContentAndCreatesAMissingFile) {
 
 // A file without any write bit is read-only for root as well; with some
 // write bit, the host decides for the user. Neither open changes a refused
-// file.
+// file. The file belongs to the user running the test: root, or an ordinary
+// user who may write it exactly when its owner write bit is set.
 TEST_F(ChannelsTest, ReadOnlyFilesAreRefusedToEveryUser) {
   struct Case {
     mode_t mode;
@@ -107,10 +108,10 @@ TEST_F(ChannelsTest, ReadOnlyFilesAreRefusedToEveryUser) {
   } cases[] = {{0444, false, false}, {0400, false, false}, {0000, false, false},
                {0644, true, false},  {0666, true, true},   {0602, true, true}};
   for (const auto& k : cases) {
-    for (bool root : {true, false}) {
-      if (!root && geteuid() != 0) continue;
-      SCOPED_TRACE("mode " + std::to_string(k.mode) + (root ? " as root" : " as nobody"));
-      bool may = root && geteuid() == 0 ? k.root_may : k.nobody_may;
+    for (bool self : {true, false}) {
+      if (!self && !test::running_as_root()) continue;
+      SCOPED_TRACE("mode " + std::to_string(k.mode) + (self ? " as the owner" : " as nobody"));
+      bool may = !self ? k.nobody_may : test::running_as_root() ? k.root_may : (k.mode & 0200) != 0;
       for (bool probe : {true, false}) {
         dir.write("RO.DAT", "old\r\n");
         chmod((dir / "RO.DAT").c_str(), k.mode);
@@ -123,10 +124,10 @@ TEST_F(ChannelsTest, ReadOnlyFilesAreRefusedToEveryUser) {
             return 1;
           }
         };
-        int refused = root ? open() : test::run_unprivileged(open);
+        int refused = self ? open() : test::run_unprivileged(open);
         EXPECT_EQ(refused == 0, may) << (probe ? "probe" : "open for writing");
+        chmod((dir / "RO.DAT").c_str(), 0644);  // so that an ordinary user may read it back
         EXPECT_EQ(dir.read("RO.DAT"), may && !probe ? "" : "old\r\n");
-        chmod((dir / "RO.DAT").c_str(), 0644);
       }
     }
   }

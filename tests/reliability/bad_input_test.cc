@@ -326,6 +326,7 @@ std::vector<Row> rows() {
        1, kUpdateState, {}, kUnprivileged},
       {"a read-only state file, as root",
        [](Home& h) {
+         if (!running_as_root()) GTEST_SKIP() << "the case is root's; an ordinary user has the row above";
          base(h);
          chmod(h.path("T/A.DAT").c_str(), 0444);
        },
@@ -375,6 +376,7 @@ std::vector<Row> rows() {
        1, kSharing, recorded("B.TXT"), kUnprivileged},
       {"a read-only destination, as root",
        [](Home& h) {
+         if (!running_as_root()) GTEST_SKIP() << "the case is root's; an ordinary user has the row above";
          base(h);
          chmod(h.path("O.TXT").c_str(), 0444);
        },
