@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command/parse.h"
 #include "platform/drives.h"
+#include "platform/interpreter/parse.h"
 #include "platform/text.h"
 
 namespace {

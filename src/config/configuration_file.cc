@@ -6,10 +6,10 @@
 #include <limits>
 #include <utility>
 
+#include "core/error_trap.h"
+#include "core/messages.h"
 #include "platform/failure.h"
 #include "platform/text.h"
-#include "run/error_trap.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

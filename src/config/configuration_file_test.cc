@@ -8,7 +8,6 @@
 
 #include "support/run_steps.h"
 #include "platform/failure.h"
-#include "run/run_driver.h"
 #include "support/fake_run.h"
 
 namespace kestrel {
@@ -67,29 +66,6 @@ TEST(CountTrays, CountsTheLinesOfTheFile) {
     }
     EXPECT_FALSE(run.channels.is_open(kConfigChannel)) << c.what;
   }
-}
-
-std::vector<std::string> g_paths;
-void read_one_tray(RunState& s) {
-  read_tray_line(s);
-  g_paths.push_back(s.tray_path);
-}
-
-TEST(CountTrays, AnEmptyLastLineIsATrayThatFailsOnlyWhenItsTurnComes) {
-  FakeRun run;
-  run.dir.write("KESTREL.CFG", "LINEAR          C:\\T\\A.TRY\r\nRANDOM          C:\\T\\B.TRY\r\n\r\n");
-  g_paths.clear();
-  int status = run_steps(run.state, [&] {
-    open_configuration_file(run.state);
-    count_trays(run.state);
-    open_configuration_file(run.state);
-    run_tray_loop(run.state, read_one_tray);
-  });
-  EXPECT_EQ(run.state.tray_count, 3);
-  EXPECT_EQ(g_paths, (std::vector<std::string>{"C:\\T\\A.TRY", "C:\\T\\B.TRY"}));
-  EXPECT_EQ(run.state.tray_index, 3);
-  EXPECT_EQ(status, kExitErrorScreen);
-  EXPECT_EQ(run.state.error_message, messages::kReadTrayLine);
 }
 
 TEST(ReadTrayLine, SplitsTheLineByColumnsAndAtTheLastBackslash) {

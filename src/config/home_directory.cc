@@ -9,9 +9,9 @@
 
 #include <cerrno>
 
+#include "core/messages.h"
 #include "platform/failure.h"
 #include "platform/text.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

@@ -2,7 +2,7 @@
 // fourth line of a listing the command interpreter writes to "~DIR.TMP".
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrel {
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/interpreter/process_runner.h"
 #include "support/run_steps.h"
 #include "support/fake_run.h"
 #include "support/unprivileged.h"

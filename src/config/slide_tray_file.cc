@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/error_trap.h"
+#include "core/messages.h"
 #include "platform/failure.h"
 #include "platform/listing.h"
 #include "platform/text.h"
-#include "run/error_trap.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

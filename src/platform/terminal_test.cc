@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/terminal_demo.h"
+#include "terminal_demo.h"
 #include "pty_screen.h"
 
 namespace kestrel {

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/command.h"
+#include "core/error_trap.h"
+#include "core/messages.h"
+#include "platform/command_runner.h"
 #include "platform/failure.h"
 #include "present/hold_probe.h"
-#include "run/error_trap.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
+#include "core/error_trap.h"
+#include "core/messages.h"
 #include "present/hold_probe.h"
-#include "run/error_trap.h"
-#include "run/messages.h"
 #include "support/cpu_time.h"
 #include "support/fake_run.h"
 #include "support/run_steps.h"

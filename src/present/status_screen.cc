@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "platform/command.h"
+#include "core/messages.h"
+#include "platform/command_runner.h"
 #include "platform/text.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

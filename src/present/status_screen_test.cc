@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "core/messages.h"
 #include "platform/failure.h"
 #include "platform/terminal.h"
-#include "run/messages.h"
 #include "support/cpu_time.h"
 #include "support/fake_run.h"
 

@@ -1,8 +1,8 @@
 #include "rotation/chosen_slide.h"
 
 #include "config/slide_tray_file.h"
+#include "core/messages.h"
 #include "platform/text.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

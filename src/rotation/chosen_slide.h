@@ -2,7 +2,7 @@
 // into the slide's name and description, and show the name on the screen.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrel {
 

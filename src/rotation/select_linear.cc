@@ -3,8 +3,8 @@
 // a single blank. Names compare byte for byte; the first match wins.
 #include "rotation/select_linear.h"
 
+#include "core/messages.h"
 #include "rotation/chosen_slide.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

@@ -2,7 +2,7 @@
 // to the first after the last.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrel {
 

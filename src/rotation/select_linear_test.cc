@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text.h"
-#include "rotation/test_tray.h"
+#include "support/test_tray.h"
 
 namespace kestrel {
 namespace {

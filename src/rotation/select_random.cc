@@ -3,9 +3,9 @@
 // to linear order goes on after the slide chosen last.
 #include "rotation/select_random.h"
 
+#include "core/messages.h"
 #include "rotation/chosen_slide.h"
 #include "rotation/random_draw.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

@@ -2,7 +2,7 @@
 // anew from the time of day on every call.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrel {
 

@@ -12,7 +12,7 @@
 #include "platform/text.h"
 #include "rotation/random_draw.h"
 #include "rotation/select_linear.h"
-#include "rotation/test_tray.h"
+#include "support/test_tray.h"
 
 namespace kestrel {
 namespace {

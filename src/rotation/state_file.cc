@@ -10,10 +10,10 @@
 #include <limits>
 #include <string>
 
+#include "core/error_trap.h"
+#include "core/messages.h"
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
-#include "run/error_trap.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

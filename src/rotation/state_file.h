@@ -2,7 +2,7 @@
 // last, the tray's only memory from one run to the next.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrel {
 

@@ -15,7 +15,7 @@
 
 #include "platform/atomic_file.h"
 #include "rotation/select_linear.h"
-#include "rotation/test_tray.h"
+#include "support/test_tray.h"
 #include "support/unprivileged.h"
 
 namespace kestrel {

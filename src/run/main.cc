@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/channels.h"
-#include "platform/command.h"
 #include "platform/drives.h"
+#include "platform/interpreter/process_runner.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "run/run_driver.h"

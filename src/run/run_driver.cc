@@ -3,13 +3,13 @@
 #include "config/configuration_file.h"
 #include "config/home_directory.h"
 #include "config/slide_tray_file.h"
+#include "core/error_trap.h"
+#include "core/messages.h"
 #include "present/destination_update.h"
 #include "present/status_screen.h"
 #include "rotation/select_linear.h"
 #include "rotation/select_random.h"
 #include "rotation/state_file.h"
-#include "run/error_trap.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

@@ -2,7 +2,7 @@
 // per-tray steps in their fixed order.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrel {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/run_state.h"
 #include "platform/channels.h"
-#include "platform/command.h"
+#include "platform/command_runner.h"
 #include "platform/drives.h"
 #include "platform/screen.h"
-#include "run/run_state.h"
 #include "support/scratch_dir.h"
 
 namespace kestrel::test {

@@ -3,8 +3,8 @@
 // Gives back the exit status the run ends with.
 #pragma once
 
-#include "run/error_trap.h"
-#include "run/messages.h"
+#include "core/error_trap.h"
+#include "core/messages.h"
 
 namespace kestrel::test {
 

@@ -1,5 +1,5 @@
 // The command-line splitter, case by case and on random bytes.
-#include "platform/command/parse.h"
+#include "platform/interpreter/parse.h"
 
 #include <gtest/gtest.h>
 

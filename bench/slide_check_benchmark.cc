@@ -10,10 +10,10 @@
 #include <string>
 
 #include "config/slide_tray_file.h"
+#include "core/messages.h"
 #include "platform/channels.h"
 #include "platform/drives.h"
 #include "platform/screen.h"
-#include "run/messages.h"
 #include "support/fake_run.h"
 #include "support/scratch_dir.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/command/interpreter.h"
+#include "platform/interpreter/interpreter.h"
 #include "platform/failure.h"
 #include "platform/write_all.h"
 

@@ -1,6 +1,6 @@
 // run_command and the process runner, with stand-in interpreters and with
 // the real kestrel-command.
-#include "platform/command.h"
+#include "platform/interpreter/process_runner.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "run/error_trap.h"
+#include "core/error_trap.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "core/messages.h"
 #include "platform/text.h"
 #include "platform/write_all.h"
-#include "run/messages.h"
 
 namespace kestrel {
 

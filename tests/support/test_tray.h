@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "config/slide_tray_file.h"
+#include "core/error_trap.h"
+#include "core/messages.h"
 #include "rotation/state_file.h"
-#include "run/error_trap.h"
-#include "run/messages.h"
 #include "support/fake_run.h"
 #include "support/run_steps.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/channels.h"
-#include "platform/command.h"
+#include "platform/command_runner.h"
 #include "platform/drives.h"
 #include "platform/screen.h"
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/command/interpreter_process.h"
+#include "support/interpreter_process.h"
 #include "support/scratch_dir.h"
 
 namespace kestrel::test {

@@ -22,8 +22,8 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
-#include "platform/command/builtins.h"
-#include "platform/command/parse.h"
+#include "platform/interpreter/builtins.h"
+#include "platform/interpreter/parse.h"
 #include "platform/descriptor.h"
 #include "platform/failure.h"
 #include "platform/listing.h"

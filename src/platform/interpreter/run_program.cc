@@ -15,7 +15,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/command/builtins.h"
+#include "platform/interpreter/builtins.h"
 #include "platform/failure.h"
 
 namespace kestrel::command {

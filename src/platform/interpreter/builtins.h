@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command/interpreter.h"
+#include "platform/interpreter/interpreter.h"
 #include "platform/drives.h"
 
 namespace kestrel::command {

@@ -17,22 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/command.h"
-#include "platform/command/interpreter.h"
 #include "platform/descriptor.h"
 #include "platform/failure.h"
+#include "platform/interpreter/interpreter.h"
+#include "platform/interpreter/process_runner.h"
 
 extern char** environ;
 
 namespace kestrel {
-
-int run_command(CommandRunner& runner, std::string_view line) { return run_command(runner, line, line.size()); }
-
-int run_command(CommandRunner& runner, std::string_view line, size_t counted_length) {
-  if (counted_length > kMaxCommandLine)
-    fail("command line longer than " + std::to_string(kMaxCommandLine) + " characters");
-  return runner.run(line);
-}
 
 std::string bundled_interpreter_path() {
   char buf[PATH_MAX];

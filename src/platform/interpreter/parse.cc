@@ -1,5 +1,5 @@
 // The command-line splitter: one pass over the bytes, never failing.
-#include "platform/command/parse.h"
+#include "platform/interpreter/parse.h"
 
 #include "platform/text.h"
 

@@ -1,5 +1,5 @@
 // One command line from start to end: redirections first, then the command.
-#include "platform/command/interpreter.h"
+#include "platform/interpreter/interpreter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
-#include "platform/command/builtins.h"
-#include "platform/command/parse.h"
+#include "platform/interpreter/builtins.h"
+#include "platform/interpreter/parse.h"
 #include "platform/descriptor.h"
 #include "platform/failure.h"
 

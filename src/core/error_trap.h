@@ -11,8 +11,8 @@
 #include <source_location>
 #include <string_view>
 
+#include "core/run_state.h"
 #include "platform/failure.h"
-#include "run/run_state.h"
 
 namespace kestrel {
 

@@ -1,8 +1,8 @@
-#include "run/error_trap.h"
+#include "core/error_trap.h"
 
 #include <gtest/gtest.h>
 
-#include "run/messages.h"
+#include "core/messages.h"
 #include "support/fake_run.h"
 #include "support/run_steps.h"
 

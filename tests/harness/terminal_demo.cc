@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "platform/terminal.h"
-#include "platform/terminal_demo.h"
+#include "terminal_demo.h"
 
 int main() {
   kestrel::Screen screen(std::make_unique<kestrel::Terminal>(1));

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/command/interpreter_process.h"
+#include "support/interpreter_process.h"
 #include "support/scratch_dir.h"
 #include "support/unprivileged.h"
 

@@ -1,5 +1,5 @@
 // The table of built-in commands and the output helpers they share.
-#include "platform/command/builtins.h"
+#include "platform/interpreter/builtins.h"
 
 #include "platform/failure.h"
 #include "platform/text.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/command/builtins.h"
+#include "platform/interpreter/builtins.h"
 #include "platform/listing.h"
 #include "platform/wildcard.h"
 

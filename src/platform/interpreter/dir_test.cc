@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "platform/command/interpreter_process.h"
+#include "support/interpreter_process.h"
 #include "support/scratch_dir.h"
 
 namespace kestrel::test {
