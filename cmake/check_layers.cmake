@@ -1,5 +1,6 @@
 # Fails the build when a file of src/ includes a header from a folder that is
-# not its own or below it. Run by the layer_check target with
+# not its own or below it, or when code outside src/platform/ includes a
+# header of the operating system. Run by the layer_check target with
 #   -DSOURCE_DIR=<checkout> -DRULES=<file>
 # where each line of RULES reads "folder:allowed;folders" (kestrel_layer in
 # the top CMakeLists.txt writes it from the libraries' link order). Tests
@@ -14,6 +15,9 @@ foreach(rule IN LISTS rules)
   set(allowed_${key} ${allowed})
 endforeach()
 
+# The headers through which code reaches the operating system.
+set(system_headers "^#include <(sys/[^>]*|unistd\\.h|fcntl\\.h|termios\\.h|dirent\\.h|spawn\\.h|signal\\.h|poll\\.h|time\\.h|pwd\\.h|grp\\.h|csignal|cerrno)>")
+
 set(faults "")
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cc")
 foreach(file IN LISTS files)
@@ -26,6 +30,12 @@ foreach(file IN LISTS files)
   set(allowed ${allowed_${key}})
   if(file MATCHES "_test\\.cc$")
     list(APPEND allowed support)
+  endif()
+  if(NOT folder MATCHES "^platform(/|$)" AND NOT file MATCHES "_test\\.cc$")
+    file(STRINGS "${SOURCE_DIR}/src/${file}" system REGEX "${system_headers}")
+    foreach(line IN LISTS system)
+      list(APPEND faults "src/${file}: ${line}: only src/platform/ talks to the operating system")
+    endforeach()
   endif()
   file(STRINGS "${SOURCE_DIR}/src/${file}" includes REGEX "^#include \"[^\"]+/[^\"/]+\"")
   foreach(line IN LISTS includes)

@@ -3,12 +3,6 @@
 // interpreter spells it, and removes the scratch file afterwards.
 #include "config/home_directory.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/messages.h"
 #include "platform/failure.h"
 #include "platform/text.h"
@@ -23,25 +17,6 @@ constexpr std::string_view kScratchName = "~DIR.TMP";
 constexpr size_t kLeadInLength = 14;
 constexpr int kListingAttempts = 3;
 
-// Deletes every ordinary file named ~DIR.TMP, in any letter case, in the
-// current directory. The listing was read just before, so finding none means
-// another run started in the same folder deleted it first: that is no failure.
-void delete_scratch_listing(Drives& drives) {
-  std::string folder = drives.host_path(".");
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) fail_errno("read the folder", folder, errno);
-  int error = 0;
-  while (dirent* entry = readdir(dir)) {
-    if (!equal_ignoring_case(entry->d_name, kScratchName)) continue;
-    std::string path = path_in(folder, entry->d_name);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) error = errno;
-  }
-  closedir(dir);
-  if (error != 0) fail_errno("delete", folder + "/" + std::string(kScratchName), error);
-}
-
 // Runs the listing command and opens its listing. Another run started in the
 // same folder at the same moment may delete the listing between this run's
 // command and its open; the command is then run again, a few times at most.
@@ -52,7 +27,7 @@ void open_listing(RunState& s) {
       s.channels.open_for_reading(kConfigChannel, kScratchName);
       return;
     } catch (const Failure& failure) {
-      if (attempt == kListingAttempts || failure.error_number() != ENOENT) throw;
+      if (attempt == kListingAttempts || failure.kind() != ErrorKind::kNotFound) throw;
     }
   }
 }
@@ -66,7 +41,9 @@ void find_home_directory(RunState& s) {
   if (s.home_directory.size() < kLeadInLength) fail("the listing's directory line is too short");
   s.home_directory = upper_case(std::string_view(s.home_directory).substr(kLeadInLength));
   s.channels.close(kConfigChannel);
-  delete_scratch_listing(s.drives);
+  // The listing was read just before, so finding none means another run
+  // started in the same folder deleted it first: that is no failure.
+  s.drives.remove_every_case(s.drives.host_path("."), kScratchName);
   s.error_message = messages::kDefault;
 }
 

@@ -1,13 +1,11 @@
 #include "core/error_trap.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <string>
 #include <thread>
 
 #include "core/messages.h"
 #include "platform/text.h"
+#include "platform/tty.h"
 #include "platform/write_all.h"
 
 namespace kestrel {
@@ -82,19 +80,7 @@ namespace {
 void wait_for_key() {
   write_all(1, "\r\nHit any key to return to system");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  termios saved;
-  if (tcgetattr(0, &saved) != 0) return;
-  termios raw = saved;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(0, TCSANOW, &raw);
-  tcflush(0, TCIFLUSH);
-  char key;
-  ssize_t ignored = ::read(0, &key, 1);
-  (void)ignored;
-  tcsetattr(0, TCSANOW, &saved);
-  write_all(1, "\r\n");
+  if (wait_for_key_press()) write_all(1, "\r\n");
 }
 
 }  // namespace
@@ -110,7 +96,7 @@ void report_unhandled(RunState& s, const Failure& failure, std::string_view plac
     // Already reporting; the files are closed as far as they can be.
   }
   if (s.screen.on_terminal()) write_all(1, "\x1b[?25h");
-  if (isatty(0) && isatty(1)) wait_for_key();
+  if (is_terminal(0) && is_terminal(1)) wait_for_key();
   throw RunEnded{kExitUnhandled};
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace kestrel {
 
 bool is_temporary_name(std::string_view name);
@@ -23,7 +25,7 @@ class AtomicReplacement {
   // Prepares to replace `host_path`. A symbolic link has its target replaced;
   // an existing file's permission bits are kept; anything but a regular file
   // is refused. Failures throw.
-  explicit AtomicReplacement(const std::string& host_path);
+  explicit AtomicReplacement(const std::string& host_path, FileSystem& files = host_file_system());
   ~AtomicReplacement();  // without commit: the temporary file is removed
   AtomicReplacement(const AtomicReplacement&) = delete;
   AtomicReplacement& operator=(const AtomicReplacement&) = delete;
@@ -45,19 +47,20 @@ class AtomicReplacement {
  private:
   void link_unnamed();
 
+  FileSystem& files_;
   std::string target_;
   std::string temp_;
   int fd_ = -1;
   bool unnamed_ = false;  // made with O_TMPFILE: it has no name until the commit
 };
 
-// Tests whether `host_path` could be replaced by AtomicReplacement without
+// Whether `host_path` could be replaced by AtomicReplacement, tested without
 // creating anything: the folder must be writable, and an existing target must
 // be writable as opening it for writing would require, and not read-only
-// (is_read_only), which binds root too.
-bool can_replace(const std::string& host_path, int* error_number);
+// (FileStatus::read_only), which binds root too.
+Status replaceable(const std::string& host_path, FileSystem& files = host_file_system());
 
 // The whole replacement at once.
-void replace_file(const std::string& host_path, std::string_view content);
+void replace_file(const std::string& host_path, std::string_view content, FileSystem& files = host_file_system());
 
 }  // namespace kestrel

@@ -1,11 +1,5 @@
-#include "platform/write_all.h"
 #include "platform/channels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "platform/failure.h"
@@ -21,11 +15,9 @@ int LineReader::peek() {
   if (pos_ == length_) {
     if (exhausted_) return -1;
     if (!buffer_) buffer_.reset(new char[kChunk]);
-    ssize_t n;
-    do n = ::read(fd_, buffer_.get(), kChunk);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) fail_errno("read", "", errno);
-    length_ = static_cast<size_t>(n);
+    size_t n = 0;
+    if (Status status = files_.read(fd_, buffer_.get(), kChunk, &n); !status.ok()) fail("read", "", status);
+    length_ = n;
     pos_ = 0;
     if (n == 0) {
       exhausted_ = true;
@@ -58,7 +50,7 @@ std::string LineReader::read_line() {
 
 Channels::~Channels() {
   for (auto& open : open_)
-    if (open.fd >= 0) ::close(open.fd);
+    if (open.fd >= 0) files_.close(open.fd);
 }
 
 Channels::Open& Channels::slot(int channel) {
@@ -68,66 +60,30 @@ Channels::Open& Channels::slot(int channel) {
 
 const Channels::Open& Channels::slot(int channel) const { return const_cast<Channels*>(this)->slot(channel); }
 
-void Channels::install(int channel, int fd, std::string host_path, bool reading) {
+void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation) {
+  if (is_open(channel)) fail("file channel already open");
+  std::string host = mode == OpenMode::kRead ? drives_.host_path(dos_path) : drives_.host_path_for_writing(dos_path);
+  int fd = -1;
+  if (Status status = files_.open(host, mode, &fd); !status.ok()) fail(operation, host, status);
   Open& open = slot(channel);
   open.fd = fd;
-  open.host_path = std::move(host_path);
-  open.reader = reading ? std::make_unique<LineReader>(fd) : nullptr;
+  open.host_path = std::move(host);
+  open.reader = mode == OpenMode::kRead ? std::make_unique<LineReader>(fd, files_) : nullptr;
   open.pending.clear();
 }
 
+// Only regular files are text files.
 void Channels::open_for_reading(int channel, std::string_view dos_path) {
-  if (is_open(channel)) fail("file channel already open");
-  std::string host = drives_.host_path(dos_path);
-  // Non-blocking, so a named pipe cannot stall the open; only regular files
-  // are text files.
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) fail_errno("open", host, errno);
-  struct stat st {};
-  int bad = fstat(fd, &st) != 0      ? errno
-            : S_ISDIR(st.st_mode)    ? EISDIR
-            : !S_ISREG(st.st_mode)   ? EINVAL
-                                     : 0;
-  if (bad) {
-    ::close(fd);
-    fail_errno("open", host, bad);
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  install(channel, fd, host, true);
+  open_channel(channel, dos_path, OpenMode::kRead, "open");
 }
 
-namespace {
-
-// Opens `host` for writing, creating a missing file empty, and empties a
-// file when `empty` is set. A read-only file is refused, also to root, and
-// is left as it was.
-int open_writable(const std::string& host, const char* action, bool empty) {
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) fail_errno(action, host, errno);
-  struct stat st {};
-  int bad = fstat(fd, &st) != 0                                      ? errno
-            : is_read_only(st)                                       ? EACCES
-            : empty && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0 ? errno
-                                                                     : 0;
-  if (bad) {
-    ::close(fd);
-    fail_errno(action, host, bad);
-  }
-  return fd;
-}
-
-}  // namespace
-
+// A read-only file is refused, also to root, and is left as it was.
 void Channels::open_for_writing(int channel, std::string_view dos_path) {
-  if (is_open(channel)) fail("file channel already open");
-  std::string host = drives_.host_path_for_writing(dos_path);
-  install(channel, open_writable(host, "create", true), host, false);
+  open_channel(channel, dos_path, OpenMode::kWrite, "create");
 }
 
 void Channels::open_for_probe(int channel, std::string_view dos_path) {
-  if (is_open(channel)) fail("file channel already open");
-  std::string host = drives_.host_path_for_writing(dos_path);
-  install(channel, open_writable(host, "open for writing", false), host, false);
+  open_channel(channel, dos_path, OpenMode::kProbe, "open for writing");
 }
 
 std::string Channels::read_line(int channel) {
@@ -151,9 +107,9 @@ void Channels::write_line(int channel, std::string_view text) {
 }
 
 void Channels::flush(Open& open) {
-  int err = write_all(open.fd, open.pending);
+  Status status = files_.write(open.fd, open.pending);
   open.pending.clear();
-  if (err) fail_errno("write", open.host_path, err);
+  if (!status.ok()) fail("write", open.host_path, status);
 }
 
 void Channels::close(int channel) {
@@ -161,15 +117,11 @@ void Channels::close(int channel) {
   if (open.fd < 0) return;
   int fd = open.fd;
   std::string host = open.host_path;
-  int err = 0;
-  try {
-    flush(open);
-  } catch (const Failure& f) {
-    err = f.error_number() ? f.error_number() : EIO;
-  }
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  Status error = open.pending.empty() ? Status{} : files_.write(fd, open.pending);
+  Status closed = files_.close(fd);
+  if (error.ok()) error = closed;
   open = Open{};
-  if (err) fail_errno("close", host, err);
+  if (!error.ok()) fail("close", host, error);
 }
 
 void Channels::close_all() {
@@ -186,7 +138,7 @@ void Channels::close_all() {
 
 bool Channels::is_open(int channel) const { return channel >= 1 && channel < kCount && open_[channel].fd >= 0; }
 
-int Channels::fd(int channel) const { return slot(channel).fd; }
+bool Channels::held_by_another_program(int channel) const { return files_.held_by_another_program(slot(channel).fd); }
 
 const std::string& Channels::host_path(int channel) const { return slot(channel).host_path; }
 

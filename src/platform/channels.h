@@ -17,7 +17,7 @@ namespace kestrel {
 
 class LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd) {}
+  explicit LineReader(int fd, FileSystem& files = host_file_system()) : files_(files), fd_(fd) {}
   // No byte left, or the next byte is 1Ah.
   bool at_end();
   // Reading when no line is left is a failure.
@@ -25,6 +25,7 @@ class LineReader {
 
  private:
   int peek();
+  FileSystem& files_;
   int fd_;
   // Left uninitialised: a channel is opened several times per tray, and
   // clearing the buffer each time would cost more than reading the file.
@@ -38,7 +39,8 @@ class Channels {
  public:
   static constexpr int kCount = 5;  // channels 1 to 4 are used
 
-  explicit Channels(Drives& drives) : drives_(drives) {}
+  // The files are opened through the drive table's file system.
+  explicit Channels(Drives& drives) : drives_(drives), files_(drives.files()) {}
   ~Channels();
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
@@ -60,9 +62,9 @@ class Channels {
   void close_all();
 
   bool is_open(int channel) const;
-  int fd(int channel) const;
+  // Another program keeps a lock on the file open on `channel`. Never blocks.
+  bool held_by_another_program(int channel) const;
   const std::string& host_path(int channel) const;
-  Drives& drives() { return drives_; }
 
  private:
   struct Open {
@@ -73,10 +75,11 @@ class Channels {
   };
   Open& slot(int channel);
   const Open& slot(int channel) const;
-  void install(int channel, int fd, std::string host_path, bool reading);
+  void open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation);
   void flush(Open& open);
 
   Drives& drives_;
+  FileSystem& files_;
   std::array<Open, kCount> open_;
 };
 

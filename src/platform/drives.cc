@@ -1,13 +1,8 @@
 #include "platform/drives.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
@@ -73,7 +68,6 @@ bool names_null_device(std::string_view dos_path) {
   return equal_ignoring_case(name.substr(0, name.find('.')), "NUL");
 }
 
-bool is_read_only(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
 namespace {
 
@@ -87,7 +81,7 @@ bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == 
 
 }  // namespace
 
-Drives::Drives(std::string_view table, const std::string& host_cwd) {
+Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& files) : files_(&files) {
   drives_['C'] = Drive{};
   size_t start = 0;
   while (start <= table.size()) {
@@ -123,13 +117,10 @@ void Drives::follow_host_directory(const std::string& host_cwd) {
   cur.inside = found;
 }
 
-Drives Drives::from_environment() {
+Drives Drives::from_environment(FileSystem& files) {
   const char* table = std::getenv("KESTREL_DRIVES");
-  char buf[4096];
-  const char* cwd = getcwd(buf, sizeof buf);
-  return Drives(table ? table : "", cwd ? cwd : "/");
+  return Drives(table ? table : "", files.working_directory(), files);
 }
-
 
 Drives::Drive& Drives::drive(char letter) {
   auto it = drives_.find(upper_case(letter));
@@ -188,10 +179,10 @@ void Drives::change_directory(std::string_view dos_path) {
   char letter = 'C';
   std::vector<std::string> parts = resolve(dos_path, &letter);
   std::string host = join_host_path(parts);
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) fail_errno("change directory to", host, errno);
-  if (!S_ISDIR(st.st_mode)) fail_errno("change directory to", host, ENOTDIR);
-  if (chdir(host.c_str()) != 0) fail_errno("change directory to", host, errno);
+  FileStatus st;
+  if (Status status = files_->status(host, &st); !status.ok()) fail("change directory to", host, status);
+  if (st.type != FileType::kFolder) fail_errno("change directory to", host, ENOTDIR);
+  if (Status status = files_->change_directory(host); !status.ok()) fail("change directory to", host, status);
   Drive& d = drive(letter);
   d.cwd = parts;
   d.inside = true;
@@ -200,39 +191,31 @@ void Drives::change_directory(std::string_view dos_path) {
 
 namespace {
 
-long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
-
 // File times advance in clock ticks of a few milliseconds, so a folder read
 // within a tick of its last change may change again without a new time.
-constexpr long long kTimestampTickNs = 50'000'000;
-
-// Calls `visit` with every name in `host_dir` but "." and ".." and temporaries.
-template <typename Visit>
-void each_entry(const std::string& host_dir, Visit visit) {
-  DIR* dir = opendir(host_dir.c_str());
-  if (!dir) return;
-  while (dirent* e = readdir(dir)) {
-    std::string_view name = e->d_name;
-    if (name != "." && name != ".." && !is_temporary_name(name)) visit(name);
-  }
-  closedir(dir);
-}
+constexpr int64_t kTimestampTickNs = 50'000'000;
 
 }  // namespace
 
-bool Drives::Reading::still_current(long long mtime_now) {
+template <typename Visit>
+void Drives::each_entry(const std::string& host_dir, Visit visit) {
+  files_->read_folder(host_dir, [&](std::string_view name) {
+    if (!is_temporary_name(name)) visit(name);
+  });
+}
+
+bool Drives::Reading::still_current(int64_t mtime_now, int64_t now) {
   if (mtime_now == mtime_ns && mtime_now + kTimestampTickNs < read_at_ns) return true;
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  read_at_ns = nanoseconds(now);
+  read_at_ns = now;
   mtime_ns = mtime_now;
   return false;
 }
 
 const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
   Listing& listing = listings_[host_dir];
-  struct stat st;
-  if (listing.still_current(stat(host_dir.c_str(), &st) == 0 ? nanoseconds(st.st_mtim) : -2)) return listing.names;
+  FileStatus st;
+  int64_t mtime = files_->status(host_dir, &st).ok() ? st.modified_ns : -2;
+  if (listing.still_current(mtime, files_->now_ns())) return listing.names;
   listing.names.clear();
   each_entry(host_dir, [&](std::string_view name) { listing.names.emplace_back(name); });
   std::sort(listing.names.begin(), listing.names.end());
@@ -243,23 +226,22 @@ const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
 
 namespace {
 
-bool exists(const std::string& host_dir, std::string_view name) {
-  struct stat st;
-  return lstat(path_in(host_dir, name).c_str(), &st) == 0;
+bool exists(FileSystem& files, const std::string& host_dir, std::string_view name) {
+  return files.name_exists(path_in(host_dir, name));
 }
 
 // The name less its trailing blanks, when it differs and exists as such.
-std::optional<std::string> trimmed_name(const std::string& host_dir, std::string_view name) {
+std::optional<std::string> trimmed_name(FileSystem& files, const std::string& host_dir, std::string_view name) {
   std::string_view trimmed = without_trailing_blanks(name);
-  if (trimmed.empty() || trimmed.size() == name.size() || !exists(host_dir, trimmed)) return std::nullopt;
+  if (trimmed.empty() || trimmed.size() == name.size() || !exists(files, host_dir, trimmed)) return std::nullopt;
   return std::string(trimmed);
 }
 
 }  // namespace
 
 std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
-  if (exists(host_dir, name)) return std::string(name);
-  if (auto trimmed = trimmed_name(host_dir, name)) return trimmed;
+  if (exists(*files_, host_dir, name)) return std::string(name);
+  if (auto trimmed = trimmed_name(*files_, host_dir, name)) return trimmed;
   name = without_trailing_blanks(name);
   if (name.empty()) return std::nullopt;
   const std::vector<std::string>& names = entries(host_dir);
@@ -269,18 +251,39 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   return names[it->second];
 }
 
-std::optional<std::string> Drives::find_name_once(const std::string& host_dir, const struct stat& dir,
+std::optional<std::string> Drives::find_name_once(const std::string& host_dir, const FileStatus& dir,
                                                   std::string_view name) {
   Answer& answer = answers_[host_dir + '\0' + std::string(name)];
-  if (answer.still_current(nanoseconds(dir.st_mtim))) return answer.name;
-  if (exists(host_dir, name)) return answer.name = std::string(name);
-  if ((answer.name = trimmed_name(host_dir, name))) return answer.name;
+  if (answer.still_current(dir.modified_ns, files_->now_ns())) return answer.name;
+  if (exists(*files_, host_dir, name)) return answer.name = std::string(name);
+  if ((answer.name = trimmed_name(*files_, host_dir, name))) return answer.name;
   name = without_trailing_blanks(name);
   if (name.empty()) return answer.name;
   each_entry(host_dir, [&](std::string_view entry) {
     if (equal_ignoring_case(entry, name) && (!answer.name || entry < *answer.name)) answer.name = std::string(entry);
   });
   return answer.name;
+}
+
+bool Drives::same_file(std::string_view a, std::string_view b) {
+  return same_host_file(*files_, host_path(a), host_path(b));
+}
+
+void Drives::remove_every_case(const std::string& host_dir, std::string_view name) {
+  std::vector<std::string> matches;
+  Status listed = files_->read_folder(host_dir, [&](std::string_view entry) {
+    if (equal_ignoring_case(entry, name)) matches.emplace_back(entry);
+  });
+  if (!listed.ok()) fail("read the folder", host_dir, listed);
+  Status error;
+  for (const auto& match : matches) {
+    std::string path = path_in(host_dir, match);
+    FileStatus st;
+    if (!files_->status(path, &st).ok() || st.type != FileType::kFile) continue;
+    Status removed = files_->remove(path);
+    if (!removed.ok() && removed.kind != ErrorKind::kNotFound) error = removed;
+  }
+  if (!error.ok()) fail("delete", host_dir + "/" + std::string(name), error);
 }
 
 std::string Drives::table_setting() const {

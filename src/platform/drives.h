@@ -10,8 +10,6 @@
 // Names are bytes and are never translated.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <map>
 #include <optional>
 #include <string>
@@ -19,15 +17,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace kestrel {
 
 class Drives {
  public:
   // `table` is a KESTREL_DRIVES value; `host_cwd` gives the current drive (the
   // drive with the longest matching folder) and its current directory.
-  Drives(std::string_view table, const std::string& host_cwd);
+  // Every name is looked up through `files`.
+  Drives(std::string_view table, const std::string& host_cwd, FileSystem& files = host_file_system());
   // From the process environment and working directory.
-  static Drives from_environment();
+  static Drives from_environment(FileSystem& files = host_file_system());
+
+  FileSystem& files() const { return *files_; }
 
   // Makes the drive holding `host_cwd` current, with `host_cwd` its current
   // directory and every other drive at its root, as a process started there
@@ -71,8 +74,16 @@ class Drives {
   // which is remembered until the folder changes: for folders searched for
   // a name or two (those of PATH), which would cost more to list and index.
   // `dir` is the folder's status as the caller has just read it.
-  std::optional<std::string> find_name_once(const std::string& host_dir, const struct stat& dir,
+  std::optional<std::string> find_name_once(const std::string& host_dir, const FileStatus& dir,
                                             std::string_view name);
+
+  // Two DOS paths name the same file when the file system says so; paths of
+  // which one is missing are compared as resolved.
+  bool same_file(std::string_view a, std::string_view b);
+
+  // Removes every regular file named `name` in any letter case from the host
+  // folder `host_dir`. One that is gone already is no failure.
+  void remove_every_case(const std::string& host_dir, std::string_view name);
 
   // The KESTREL_DRIVES value that gives a child process this same table.
   std::string table_setting() const;
@@ -85,11 +96,11 @@ class Drives {
   };
   // When a folder was read, to tell whether what was read still holds.
   struct Reading {
-    long long mtime_ns = -1;
-    long long read_at_ns = 0;
+    int64_t mtime_ns = -1;
+    int64_t read_at_ns = 0;
     // Whether the folder, now changed at `mtime_now`, still holds what was
-    // read; if not, it is marked as read anew.
-    bool still_current(long long mtime_now);
+    // read at `now`; if not, it is marked as read anew.
+    bool still_current(int64_t mtime_now, int64_t now);
   };
   struct Listing : Reading {
     std::vector<std::string> names;
@@ -99,7 +110,11 @@ class Drives {
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
   std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter);
+  // Calls `visit` with every name in `host_dir` but temporaries.
+  template <typename Visit>
+  void each_entry(const std::string& host_dir, Visit visit);
 
+  FileSystem* files_;
   std::map<char, Drive> drives_;
   char current_ = 'C';
   std::unordered_map<std::string, Listing> listings_;
@@ -117,10 +132,6 @@ std::string_view without_trailing_blanks(std::string_view name);
 // is written to it is thrown away.
 bool names_null_device(std::string_view dos_path);
 inline constexpr std::string_view kNullDevice = "/dev/null";
-// A file without any write permission bit is read-only for every user, root
-// included, as a file with the PC's read-only attribute is. A file with some
-// write bit is left to the host's test of the user.
-bool is_read_only(const struct stat& st);
 
 // Joins host path parts into an absolute host path ("/" for none).
 std::string join_host_path(const std::vector<std::string>& parts);

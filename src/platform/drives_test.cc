@@ -1,7 +1,6 @@
 #include "platform/drives.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/failure.h"
 #include "support/scratch_dir.h"
@@ -157,8 +156,8 @@ TEST(Drives, BothLookupsAgreeAndFollowChanges) {
     c.write(".~LATE.TXT.kestrel-tmp", "temporary");
     Drives drives("C=" + c.path(), c.path());
     auto find = [&](std::string_view name) {
-      struct stat dir;
-      stat(c.path().c_str(), &dir);
+      FileStatus dir;
+      host_file_system().status(c.path(), &dir);
       return once ? drives.find_name_once(c.path(), dir, name) : drives.find_name(c.path(), name);
     };
     EXPECT_EQ(find("prog.COM"), "prog.COM") << once;

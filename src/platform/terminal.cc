@@ -1,33 +1,14 @@
-#include "platform/write_all.h"
 #include "platform/terminal.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-
 #include "platform/text.h"
+#include "platform/tty.h"
+#include "platform/write_all.h"
 
 namespace kestrel {
 
 namespace {
 
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// What a signal handler writes: kept up to date at every draw, so the
-// handler only has to write it.
-char g_restore[64];
-volatile sig_atomic_t g_restore_len = 0;
-volatile sig_atomic_t g_restore_fd = -1;
-
-void on_signal(int sig) {
-  if (g_restore_fd >= 0 && g_restore_len > 0) {
-    ssize_t ignored = ::write(g_restore_fd, g_restore, static_cast<size_t>(g_restore_len));
-    (void)ignored;
-  }
-  _exit(128 + sig);
-}
 
 std::string cursor_to(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
 
@@ -91,27 +72,16 @@ void Terminal::restore() {
   write_all("\x1b[0m\x1b[?25h");
   attr_ = -1;
   cursor_hidden_ = false;
-  g_restore_fd = -1;
+  forget_for_signals();
 }
 
 void Terminal::remember_restore(int row, int col) {
-  std::string s = cursor_to(row, col) + "\x1b[0m\x1b[?25h";
-  g_restore_len = 0;
-  std::memcpy(g_restore, s.data(), s.size());
-  g_restore_len = static_cast<sig_atomic_t>(s.size());
-  g_restore_fd = fd_;
+  remember_for_signals(fd_, cursor_to(row, col) + "\x1b[0m\x1b[?25h");
 }
 
 void Terminal::write_all(const std::string& bytes) {
   // A vanished terminal is not the run's failure.
   if (kestrel::write_all(fd_, bytes) == 0) bytes_written_ += bytes.size();
-}
-
-void restore_terminal_on_signals() {
-  struct sigaction sa {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace kestrel

@@ -46,8 +46,4 @@ class Terminal {
   size_t bytes_written_ = 0;
 };
 
-// On SIGINT, SIGTERM and SIGHUP: leave the terminal as `restore` would and end
-// with status 128 + the signal number.
-void restore_terminal_on_signals();
-
 }  // namespace kestrel

@@ -4,16 +4,13 @@
 // copies the chosen slide over it.
 #include "present/destination_update.h"
 
-#include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "platform/command_runner.h"
 #include "platform/failure.h"
-#include "present/hold_probe.h"
 
 namespace kestrel {
 
@@ -38,14 +35,14 @@ bool fits_in_quotes(std::string_view path) {
 // counts as held, the same as an open that is refused.
 void open_destination(RunState& s, std::string_view path) {
   s.channels.open_for_probe(kDestinationChannel, path);
-  if (!held_by_another_process(s.channels.fd(kDestinationChannel))) return;
+  if (!s.channels.held_by_another_program(kDestinationChannel)) return;
   std::string host = s.channels.host_path(kDestinationChannel);
   try {
     s.channels.close(kDestinationChannel);
   } catch (const Failure&) {
     // Nothing was written; the lock is what matters.
   }
-  fail_errno("lock probe", host, EAGAIN);
+  fail("lock probe", host, Status{ErrorKind::kHeld, 0});
 }
 
 }  // namespace
@@ -75,7 +72,7 @@ void probe_destination(RunState& s, std::string_view path) {
     } catch (const Failure& failure) {
       // Only a hold can end by itself; anything else would keep the run
       // waiting forever.
-      if (!hold_may_clear(failure.error_number())) fail_with_message(s, messages::kSharing);
+      if (failure.kind() != ErrorKind::kHeld) fail_with_message(s, messages::kSharing);
       throw;
     }
   });
@@ -91,7 +88,7 @@ void destination_busy_trap(RunState& s) {
   screen.print_line(kWaitMessage);
   screen.set_colours(15, 1);
   screen.flush();
-  std::this_thread::sleep_for(kRetryPause);
+  s.drives.files().sleep(kRetryPause);
 }
 
 }  // namespace kestrel

@@ -18,8 +18,9 @@
 
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "present/hold_probe.h"
+#include "platform/file_system.h"
 #include "support/cpu_time.h"
+#include "support/fake_file_system.h"
 #include "support/fake_run.h"
 #include "support/run_steps.h"
 #include "support/unprivileged.h"
@@ -229,7 +230,7 @@ TEST(ProbeDestination, WaitsWhileAnotherProgramHoldsTheDestination) {
       int fd = ::open(host.c_str(), O_WRONLY);
       EXPECT_GE(fd, 0) << "copy only once the other program let go";
       if (fd >= 0) {
-        EXPECT_FALSE(held_by_another_process(fd));
+        EXPECT_FALSE(host_file_system().held_by_another_program(fd));
         ::close(fd);
       }
       EXPECT_EQ(run.screen.cell(6, 13).attr, 0xDE) << "wait message shown";
@@ -294,6 +295,42 @@ TEST(ProbeDestination, AReadOnlyDestinationEndsTheRunAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "ends at once instead of probing again and again";
   EXPECT_EQ(result, kExitErrorScreen * 10 + 1) << "error screen with the sharing message, no copy";
   EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), "old\r\n");
+}
+
+// Holds and refusals made by a fake file system: the probe waits, a pause of
+// 100 ms between tries, exactly as long as a hold lasts, and gives up at once
+// on a refusal that cannot clear by itself.
+TEST(ProbeDestination, WaitsOutAHoldAndNothingElse) {
+  using Fake = test::FakeFileSystem;
+  struct Case {
+    const char* what;
+    Fake::Op op;
+    ErrorKind kind;
+    int times;
+    int status;
+    std::chrono::milliseconds slept;
+  } cases[] = {
+      {"the open is refused three times as busy", Fake::kOpen, ErrorKind::kHeld, 3, kExitNormal, 300ms},
+      {"a lock is held for two probes", Fake::kHeld, ErrorKind::kHeld, 2, kExitNormal, 200ms},
+      {"the open is denied", Fake::kOpen, ErrorKind::kDenied, 1, kExitErrorScreen, 0ms},
+      {"the disk is full", Fake::kOpen, ErrorKind::kNoSpace, 1, kExitErrorScreen, 0ms},
+      {"the folder is missing", Fake::kOpen, ErrorKind::kNotFound, 1, kExitErrorScreen, 0ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fake files;
+    FakeRun run(files);
+    set_up_tray(run);
+    run.dir.write("SHOW/NOW.TXT", "old\r\n");
+    files.refuse(c.op, c.kind, "/SHOW/NOW.TXT", c.times);
+    int status = run_steps(run.state, [&] { update_destination(run.state); });
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(files.slept(), c.slept);
+    EXPECT_EQ(run.commands.lines.size(), c.status == kExitNormal ? 1u : 0u);
+    EXPECT_EQ(run.screen.row_text(6).find("Please wait") != std::string::npos, c.slept > 0ms);
+    if (c.status != kExitNormal) EXPECT_EQ(run.state.error_message, messages::kSharing);
+    EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), "old\r\n") << "the probe writes nothing";
+  }
 }
 
 }  // namespace

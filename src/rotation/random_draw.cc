@@ -3,23 +3,12 @@
 // value times a 16-bit count is exact in a double, so the floor is exact too.
 #include "rotation/random_draw.h"
 
-#include <time.h>
-
 #include <cmath>
 #include <random>
 
-namespace kestrel {
+#include "platform/clock.h"
 
-uint32_t hundredths_since_midnight() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  uint32_t seconds = static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  // A leap second (second 60) must not give a time past the end of the day.
-  uint32_t hundredths = seconds * 100 + static_cast<uint32_t>(now.tv_nsec / 10'000'000);
-  return hundredths < 8'640'000 ? hundredths : 8'639'999;
-}
+namespace kestrel {
 
 double draw_from_seed(uint32_t seed) {
   std::mt19937 generator(seed);

@@ -7,9 +7,6 @@
 
 namespace kestrel {
 
-// Seconds since local midnight, in hundredths: 0 to 8,639,999.
-uint32_t hundredths_since_midnight();
-
 // One draw in [0, 1) from a generator freshly seeded with `seed`. The value
 // is a single-precision number, at most 1 - 2^-24.
 double draw_from_seed(uint32_t seed);

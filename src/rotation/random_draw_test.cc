@@ -1,15 +1,10 @@
 // Tests of the random draw: positions at the edges of [0, 1), equal chances
-// over seeds a hundredth of a second apart, and the clock the seed comes from.
+// over seeds a hundredth of a second apart.
 #include "rotation/random_draw.h"
 
-#include <time.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <map>
-#include <optional>
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -69,58 +64,6 @@ TEST(DrawFromSeed, SlidesComeUpAboutEquallyOften) {
   for (uint32_t seed = 0; seed < kDraws; ++seed)
     same_in_a_row += slide_position(draw_from_seed(seed), 2) == slide_position(draw_from_seed(seed + 1), 2);
   EXPECT_NEAR(static_cast<double>(same_in_a_row) / kDraws, 0.5, 0.01) << "two slides, the same twice in a row";
-}
-
-// Sets the time zone for the life of the object.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-// The hundredths since midnight in a zone `offset` seconds east of UTC,
-// counted from the Unix time: days there are 86,400 seconds long.
-uint32_t hundredths_at(const timespec& t, long offset) {
-  long seconds = ((t.tv_sec + offset) % 86'400 + 86'400) % 86'400;
-  return static_cast<uint32_t>(seconds * 100 + t.tv_nsec / 10'000'000);
-}
-
-// Zones without summer time, so the offset holds all year.
-TEST(HundredthsSinceMidnight, FollowsTheLocalClock) {
-  struct Case {
-    const char* zone;
-    long offset;  // seconds east of UTC
-  } cases[] = {
-      {"UTC0", 0},
-      {"<+0530>-5:30", 5 * 3600 + 30 * 60},
-      {"<-0945>9:45", -(9 * 3600 + 45 * 60)},
-      {"<+14>-14", 14 * 3600},
-  };
-  for (const auto& c : cases) {
-    TimeZone zone(c.zone);
-    timespec before{}, after{};
-    clock_gettime(CLOCK_REALTIME, &before);
-    uint32_t hundredths = hundredths_since_midnight();
-    clock_gettime(CLOCK_REALTIME, &after);
-    uint32_t low = hundredths_at(before, c.offset), high = hundredths_at(after, c.offset);
-    EXPECT_LT(hundredths, 8'640'000u) << c.zone;
-    // Midnight may fall between the two readings.
-    bool within = low <= high ? low <= hundredths && hundredths <= high : hundredths >= low || hundredths <= high;
-    EXPECT_TRUE(within) << c.zone << ": " << hundredths << " outside " << low << " to " << high;
-  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "rotation/random_draw.h"
 #include "rotation/select_linear.h"

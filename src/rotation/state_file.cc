@@ -4,8 +4,6 @@
 // once, so a kill or a crash leaves the old line or the new one, never a part.
 #include "rotation/state_file.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -34,24 +32,12 @@ std::string state_file_stem(const std::string& tray_file_name) {
   return tray_file_name.substr(0, dot);
 }
 
-// Two DOS paths name the same file when the file system says so; paths of
-// which one is missing are compared as resolved.
-bool same_file(Drives& drives, std::string_view a, std::string_view b) {
-  std::string host_a = drives.host_path(a);
-  std::string host_b = drives.host_path(b);
-  struct stat st_a, st_b;
-  if (stat(host_a.c_str(), &st_a) == 0 && stat(host_b.c_str(), &st_b) == 0)
-    return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
-  return host_a == host_b;
-}
-
 // Replaces the state file by one line, refusing a file or folder that opening
 // for writing would refuse.
 void replace_state_file(RunState& s, std::string_view line) {
   std::string host = s.drives.host_path(s.state_file_path);
-  int err = 0;
-  if (!can_replace(host, &err)) fail_errno("open for writing", host, err);
-  replace_file(host, std::string(line) + "\r\n");
+  if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("open for writing", host, status);
+  replace_file(host, std::string(line) + "\r\n", s.drives.files());
 }
 
 }  // namespace
@@ -60,7 +46,7 @@ void open_state_file(RunState& s) {
   s.error_message = messages::kOpenState;
   s.state_file_path = s.tray_directory + "\\" + state_file_stem(s.tray_file_name) + ".DAT";
   // A tray file named like its own state file would be overwritten by it.
-  if (same_file(s.drives, s.tray_path, s.state_file_path))
+  if (s.drives.same_file(s.tray_path, s.state_file_path))
     fail("the tray file " + s.tray_path + " is its own state file");
   creations = 0;
   install_trap(s, state_file_missing_trap);

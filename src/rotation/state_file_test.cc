@@ -15,6 +15,7 @@
 
 #include "platform/atomic_file.h"
 #include "rotation/select_linear.h"
+#include "support/fake_file_system.h"
 #include "support/test_tray.h"
 #include "support/unprivileged.h"
 
@@ -275,6 +276,53 @@ TEST(StateFile, AKillWhileRewritingLeavesAWholeStateFile) {
   EXPECT_EQ(temporaries_in(folder), 0);
   EXPECT_EQ(entries(folder), (std::vector<std::string>{"SPRING.DAT", "SPRING.LST"}));
   std::cout << kills << " kills, " << temporaries_left << " left a temporary file behind\n";
+}
+
+// The rewrite through a file system that records its calls: the new state
+// file is on the disk before it takes the old one's place, so a crash
+// leaves one whole state file or the other.
+TEST(StateFileRewrite, TheNewFileIsFlushedBeforeItIsRenamedOverTheOld) {
+  test::FakeFileSystem files;
+  TestTray tray("SPRING.LST", files);
+  tray.write_tray(kSlides);
+  tray.write_state("A.gif\r\n");
+  ASSERT_EQ(tray.rotate(select_linear), kExitNormal);
+  EXPECT_EQ(tray.state(), "B.gif\r\n");
+  EXPECT_EQ(files.replacement_fault(tray.run.dir / ("TRAYS/" + tray.state_name)), "");
+}
+
+// A rewrite the file system refuses at any point leaves the old state file
+// whole and no temporary file behind, and ends with the rewrite's message.
+TEST(StateFileRewrite, ARefusedRewriteKeepsTheOldFile) {
+  using Fake = test::FakeFileSystem;
+  struct Case {
+    const char* what;
+    Fake::Op op;
+    ErrorKind kind;
+  } cases[] = {
+      {"the disk is full", Fake::kWrite, ErrorKind::kNoSpace},
+      {"the flush fails", Fake::kFlush, ErrorKind::kOther},
+      {"the rename is refused", Fake::kRename, ErrorKind::kDenied},
+      {"the folder is not writable", Fake::kCheckWritable, ErrorKind::kDenied},
+      {"no temporary file can be named", Fake::kNameUnnamed, ErrorKind::kDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fake files;
+    TestTray tray("SPRING.LST", files);
+    tray.write_tray(kSlides);
+    tray.write_state("A.gif\r\n");
+    files.refuse(c.op, c.kind, "/TRAYS/");
+    int status = tray.run_steps([&] {
+      tray.open_files();
+      select_linear(tray.s);
+      write_state_file(tray.s);
+    });
+    EXPECT_EQ(status, kExitErrorScreen);
+    EXPECT_EQ(tray.s.error_message, messages::kUpdateState);
+    EXPECT_EQ(tray.state(), "A.gif\r\n");
+    EXPECT_EQ(temporaries_in(tray.run.dir / "TRAYS"), 0);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // kestrel: rotates the slides of every tray named in KESTREL.CFG, in the
 // folder it is started in.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "platform/interpreter/process_runner.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "platform/tty.h"
 #include "run/run_driver.h"
 
 #ifndef KESTREL_VERSION
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
   Drives drives = Drives::from_environment();
   Channels channels(drives);
   std::unique_ptr<Terminal> terminal;
-  if (isatty(1)) terminal = std::make_unique<Terminal>(1);
+  if (is_terminal(1)) terminal = std::make_unique<Terminal>(1);
   Screen screen(std::move(terminal));
   restore_terminal_on_signals();
   auto commands = make_process_runner(drives, screen);

@@ -28,9 +28,12 @@ class FakeCommandRunner : public CommandRunner {
 };
 
 struct FakeRun {
+  // Every file is reached through `files`.
+  explicit FakeRun(FileSystem& files = host_file_system()) : drives("C=" + dir.path(), dir.path(), files) {}
+
   ScratchDir dir;
   WorkingDirectory cwd{dir.path()};
-  Drives drives{"C=" + dir.path(), dir.path()};
+  Drives drives;
   Channels channels{drives};
   Screen screen;
   FakeCommandRunner commands;

@@ -22,7 +22,8 @@ struct TestTray {
   RunState& s = run.state;
   std::string state_name;  // the state file's host name in TRAYS
 
-  explicit TestTray(const std::string& file_name = "SPRING.LST") {
+  explicit TestTray(const std::string& file_name = "SPRING.LST", FileSystem& files = host_file_system())
+      : run(files) {
     run.dir.mkdir("TRAYS");
     s.home_directory = "C:\\";
     s.tray_directory = "C:\\TRAYS";

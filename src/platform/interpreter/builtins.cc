@@ -1,6 +1,9 @@
 // The table of built-in commands and the output helpers they share.
 #include "platform/interpreter/builtins.h"
 
+#include <cerrno>
+
+#include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 #include "platform/write_all.h"
@@ -34,6 +37,12 @@ void Session::say(std::string_view line) {
     console.write(text);
   else
     write_all(output, text);  // when nobody listens there is nobody to tell
+}
+
+void require_replaceable(Drives& drives, std::string_view operation, const std::string& host) {
+  Status status = replaceable(host, drives.files());
+  if (status.ok()) return;
+  fail(operation, host, status.host_code == ENOENT ? Status::from_host(ENOTDIR) : status);
 }
 
 std::string message_for(const std::exception& failure) {

@@ -39,6 +39,10 @@ int copy_command(Session& session, const Arguments& args);
 // the session's console and returns its exit status.
 int run_program(Session& session, const std::string& name, const Arguments& args);
 
+// Fails as `operation` on `host` unless the file could be replaced whole; a
+// file that cannot be made for lack of its folder is a path problem.
+void require_replaceable(Drives& drives, std::string_view operation, const std::string& host);
+
 // The message for a failure: the DOS text of its errno, or its own text.
 std::string message_for(const std::exception& failure);
 

@@ -192,10 +192,9 @@ void copy_file(Drives& drives, const Options& options) {
   struct stat st;
   if (stat(destination.c_str(), &st) == 0 && st.st_dev == source_st.st_dev && st.st_ino == source_st.st_ino)
     fail("File cannot be copied onto itself");
-  // A missing folder is a path problem; a read-only file is refused, also to root.
-  int err = 0;
-  if (!can_replace(destination, &err)) fail_errno("create", destination, err == ENOENT ? ENOTDIR : err);
-  auto out = std::make_unique<AtomicReplacement>(destination);
+  // A read-only file is refused, also to root.
+  require_replaceable(drives, "create", destination);
+  auto out = std::make_unique<AtomicReplacement>(destination, drives.files());
   copy_data(in.get(), out->fd(), destination);
   // Writing the copy out starts now and goes on while it is verified.
   sync_file_range(out->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);

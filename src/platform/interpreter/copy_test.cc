@@ -7,6 +7,9 @@
 #include <set>
 #include <thread>
 
+#include "platform/drives.h"
+#include "platform/interpreter/interpreter.h"
+#include "support/fake_file_system.h"
 #include "support/interpreter_process.h"
 #include "support/scratch_dir.h"
 #include "support/unprivileged.h"
@@ -242,6 +245,63 @@ TEST_F(Copy, ATemporaryLeftBetweenLinkAndRenameIsTakenOver) {
   EXPECT_EQ(run("COPY SMALL.BIN D:\\NOW.BIN").out, kCopied);
   EXPECT_EQ(d.read("NOW.BIN"), "small");
   EXPECT_TRUE(temporaries(d.path()).empty());
+}
+
+// The interpreter run inside this process, on a file system that records
+// its calls and refuses what it is told to.
+class InProcessCopy : public Copy {
+ protected:
+  class Console : public command::Console {
+   public:
+    void write(std::string_view text) override { out += text; }
+    int run(const std::vector<std::string>&, int, int) override { return 127; }
+    std::string out;
+  };
+
+  int copy() {
+    Drives drives("C=" + c.path(), c.path(), files);
+    return command::interpret("COPY /Y /V C:\\TRAYS\\PIC2.GIF C:\\SHOW\\NOW.GIF", drives, console);
+  }
+
+  FakeFileSystem files;
+  Console console;
+};
+
+// The copy is on the disk before it takes the destination's place, so a
+// crash leaves the old destination or the new one, whole.
+TEST_F(InProcessCopy, TheCopyIsFlushedBeforeItIsRenamedOverTheDestination) {
+  c.write("TRAYS/PIC2.GIF", "new picture");
+  c.write("SHOW/NOW.GIF", "old picture");
+  EXPECT_EQ(copy(), 0);
+  EXPECT_EQ(console.out, kCopied);
+  EXPECT_EQ(c.read("SHOW/NOW.GIF"), "new picture");
+  EXPECT_EQ(files.replacement_fault(c / "SHOW/NOW.GIF"), "");
+}
+
+TEST_F(InProcessCopy, ARefusedReplacementKeepsTheOldDestination) {
+  struct Case {
+    const char* what;
+    FakeFileSystem::Op op;
+    ErrorKind kind;
+  } cases[] = {
+      {"the flush fails for lack of space", FakeFileSystem::kFlush, ErrorKind::kNoSpace},
+      {"the rename is refused", FakeFileSystem::kRename, ErrorKind::kDenied},
+      {"the temporary file cannot be named", FakeFileSystem::kNameUnnamed, ErrorKind::kDenied},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeFileSystem refusing;
+    refusing.refuse(k.op, k.kind, "/SHOW/");
+    c.write("TRAYS/PIC2.GIF", "new picture");
+    c.write("SHOW/NOW.GIF", "old picture");
+    Drives drives("C=" + c.path(), c.path(), refusing);
+    Console said;
+    EXPECT_NE(command::interpret("COPY /Y /V C:\\TRAYS\\PIC2.GIF C:\\SHOW\\NOW.GIF", drives, said), 0);
+    EXPECT_NE(said.out, "") << "the failure is reported";
+    EXPECT_NE(said.out, kCopied);
+    EXPECT_EQ(c.read("SHOW/NOW.GIF"), "old picture");
+    EXPECT_TRUE(temporaries(c / "SHOW").empty());
+  }
 }
 
 }  // namespace

@@ -44,10 +44,9 @@ bool is_file_or_missing(const std::string& host) {
 // listing) never finds the file half written. A program writes to the file
 // itself.
 void redirect_whole(Session& s, const std::string& host, Opened& opened) {
-  int err = 0;
-  if (!can_replace(host, &err)) fail_errno("open", host, err == ENOENT ? ENOTDIR : err);
+  require_replaceable(s.drives, "open", host);
   opened.end_output(s);
-  opened.whole = std::make_unique<AtomicReplacement>(host);
+  opened.whole = std::make_unique<AtomicReplacement>(host, s.drives.files());
   s.output = opened.whole->fd();
 }
 
@@ -59,8 +58,8 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
                                                              : s.drives.host_path_for_writing(r.target);
   if (whole && r.kind == Redirection::kOutput && !null && is_file_or_missing(host))
     return redirect_whole(s, host, opened);
-  struct stat st;
-  if (!input && stat(host.c_str(), &st) == 0 && is_read_only(st)) fail_errno("open", host, EACCES);
+  FileStatus st;
+  if (!input && s.drives.files().status(host, &st).ok() && st.read_only) fail_errno("open", host, EACCES);
   int flags = input ? O_RDONLY : O_WRONLY | O_CREAT | (r.kind == Redirection::kAppend ? O_APPEND : O_TRUNC);
   int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {

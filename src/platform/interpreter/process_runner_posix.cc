@@ -118,7 +118,7 @@ class ProcessRunner : public CommandRunner {
     if (!S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0)
       fail_errno("start the command interpreter", program, EACCES);
     screen_.flush();
-    int status = is_bundled(st) ? interpret_here(line)
+    int status = is_bundled(program) ? interpret_here(line)
                                 : spawn_onto_screen({program, "/C", std::string(line)}, -1, -1,
                                                     child_environment(drives_), screen_);
     screen_.flush();
@@ -132,11 +132,9 @@ class ProcessRunner : public CommandRunner {
     return bundled_;
   }
 
-  // Whether `st` is the bundled interpreter, under whatever name it was given.
-  bool is_bundled(const struct stat& st) const {
-    struct stat own;
-    return !bundled_.empty() && stat(bundled_.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
-           own.st_ino == st.st_ino;
+  // Whether `program` is the bundled interpreter, under whatever name it was given.
+  bool is_bundled(const std::string& program) const {
+    return !bundled_.empty() && same_host_file(drives_.files(), bundled_, program);
   }
 
   // As a child would, the interpreter knows only the table and the host

@@ -66,7 +66,7 @@ std::vector<std::string> candidate_names(const std::string& name) {
 // The first candidate that names a program in `folder` (whose status is
 // `dir`): its exact name, or else the first entry in name order that differs
 // only in letter case.
-std::optional<std::string> find_in(Drives& drives, const std::string& folder, const struct stat& dir,
+std::optional<std::string> find_in(Drives& drives, const std::string& folder, const FileStatus& dir,
                                    const std::string& name) {
   for (const auto& candidate : candidate_names(name)) {
     auto entry = drives.find_name_once(folder, dir, candidate);
@@ -82,17 +82,17 @@ std::optional<std::string> find_program(Drives& drives, const std::string& name)
   if (name.find_first_of("\\/:") != std::string::npos) {
     std::string host = drives.host_path(name);
     std::string folder = folder_of(host);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    FileStatus st;
+    if (!drives.files().status(folder, &st).ok() || st.type != FileType::kFolder) return std::nullopt;
     return find_in(drives, folder, st, name_of(host));
   }
   // A folder listed twice, or twice under two names (/bin and /usr/bin),
   // holds nothing new the second time.
-  std::set<std::pair<dev_t, ino_t>> searched;
+  std::set<std::pair<uint64_t, uint64_t>> searched;
   for (const auto& folder : search_folders(drives)) {
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    if (!searched.insert({st.st_dev, st.st_ino}).second) continue;
+    FileStatus st;
+    if (!drives.files().status(folder, &st).ok() || st.type != FileType::kFolder) continue;
+    if (!searched.insert({st.id.device, st.id.inode}).second) continue;
     if (auto found = find_in(drives, folder, st, name)) return found;
   }
   return std::nullopt;

@@ -1,0 +1,224 @@
+// The file system and clock of a POSIX host (Linux: O_TMPFILE and
+// /proc/self/fd are used where present). Each call's errno is mapped to a
+// Status here and nowhere else.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <thread>
+
+#include "platform/file_system.h"
+#include "platform/write_all.h"
+
+namespace kestrel {
+
+namespace {
+
+Status from_errno() { return Status::from_host(errno); }
+Status result(bool ok) { return ok ? Status{} : from_errno(); }
+
+int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// A file without any write permission bit is read-only for every user, root
+// included, as a file with the PC's read-only attribute is. A file with some
+// write bit is left to the host's test of the user.
+bool read_only(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+FileStatus to_status(const struct stat& st) {
+  FileStatus out;
+  out.type = S_ISREG(st.st_mode) ? FileType::kFile : S_ISDIR(st.st_mode) ? FileType::kFolder : FileType::kOther;
+  out.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  out.modified_ns = nanoseconds(st.st_mtim);
+  out.permissions = st.st_mode & 07777;
+  out.read_only = read_only(st);
+  return out;
+}
+
+bool record_locked(int fd) {
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;  // the whole file
+  if (fcntl(fd, F_GETLK, &probe) != 0) return false;
+  return probe.l_type != F_UNLCK;
+}
+
+// A flock taken to test is released at once, so the probe never keeps the
+// file from anyone.
+bool flock_locked(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    flock(fd, LOCK_UN);
+    return false;
+  }
+  // A file system without flock support holds nothing we could wait for.
+  return errno == EWOULDBLOCK || errno == EINTR;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Status status(const std::string& path, FileStatus* out) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return from_errno();
+    *out = to_status(st);
+    return {};
+  }
+
+  bool name_exists(const std::string& path) override {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+  }
+
+  Status read_folder(const std::string& path, const std::function<void(std::string_view)>& each) override {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return from_errno();
+    while (dirent* e = readdir(dir)) {
+      std::string_view name = e->d_name;
+      if (name != "." && name != "..") each(name);
+    }
+    closedir(dir);
+    return {};
+  }
+
+  Status read_link(const std::string& path, std::string* target) override {
+    char buf[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return from_errno();
+    target->assign(buf, static_cast<size_t>(n));
+    return {};
+  }
+
+  Status check_writable(const std::string& path, bool folder) override {
+    return result(faccessat(AT_FDCWD, path.c_str(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0);
+  }
+
+  Status remove(const std::string& path) override { return result(unlink(path.c_str()) == 0); }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    return result(::rename(from.c_str(), to.c_str()) == 0);
+  }
+
+  std::string working_directory() override {
+    char buf[PATH_MAX];
+    const char* cwd = getcwd(buf, sizeof buf);
+    return cwd ? cwd : "/";
+  }
+
+  Status change_directory(const std::string& path) override { return result(chdir(path.c_str()) == 0); }
+
+  Status open(const std::string& path, OpenMode mode, int* fd) override {
+    constexpr int kAlways = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    switch (mode) {
+      case OpenMode::kRead: {
+        // Non-blocking, so a named pipe cannot stall the open; blocking
+        // again once it is known to be a file.
+        *fd = ::open(path.c_str(), O_RDONLY | kAlways);
+        if (*fd < 0) return from_errno();
+        struct stat st {};
+        int bad = fstat(*fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+        if (bad) {
+          ::close(*fd);
+          *fd = -1;
+          return Status::from_host(bad);
+        }
+        fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+        return {};
+      }
+      case OpenMode::kWrite:
+      case OpenMode::kProbe: {
+        // Emptied only once it is known not to be read-only.
+        *fd = ::open(path.c_str(), O_WRONLY | O_CREAT | kAlways, 0666);
+        if (*fd < 0) return from_errno();
+        struct stat st {};
+        bool empty = mode == OpenMode::kWrite;
+        int bad = fstat(*fd, &st) != 0                                      ? errno
+                  : read_only(st)                                           ? EACCES
+                  : empty && S_ISREG(st.st_mode) && ftruncate(*fd, 0) != 0 ? errno
+                                                                            : 0;
+        if (bad) {
+          ::close(*fd);
+          *fd = -1;
+          return Status::from_host(bad);
+        }
+        return {};
+      }
+    }
+    return Status::from_host(EINVAL);
+  }
+
+  Status read(int fd, char* buffer, size_t size, size_t* got) override {
+    ssize_t n;
+    do n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return from_errno();
+    *got = static_cast<size_t>(n);
+    return {};
+  }
+
+  Status write(int fd, std::string_view bytes) override { return Status::from_host(write_all(fd, bytes)); }
+
+  Status flush(int fd) override { return result(fsync(fd) == 0); }
+
+  // An interrupted close has closed the descriptor all the same.
+  Status close(int fd) override { return result(::close(fd) == 0 || errno == EINTR); }
+
+  bool held_by_another_program(int fd) override { return record_locked(fd) || flock_locked(fd); }
+
+  Status create_unnamed(const std::string& folder, int* fd) override {
+    *fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return result(*fd >= 0);
+  }
+
+  Status name_unnamed(int fd, const std::string& path) override {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    // Without /proc, a process with the right to do so can link the
+    // descriptor itself.
+    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
+    return from_errno();
+  }
+
+  Status create_private(const std::string& path, int* fd) override {
+    *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return result(*fd >= 0);
+  }
+
+  Status set_permissions(int fd, uint32_t permissions) override {
+    return result(fchmod(fd, static_cast<mode_t>(permissions)) == 0);
+  }
+
+  uint32_t new_file_permissions() override {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }
+
+  int64_t process_id() override { return getpid(); }
+
+  bool process_exists(int64_t pid) override {
+    return !(kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+  }
+
+  int64_t now_ns() override {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+  }
+
+  void sleep(std::chrono::milliseconds pause) override { std::this_thread::sleep_for(pause); }
+};
+
+}  // namespace
+
+FileSystem& host_file_system() {
+  static PosixFileSystem host;
+  return host;
+}
+
+}  // namespace kestrel

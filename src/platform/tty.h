@@ -1,0 +1,25 @@
+// The terminal as the operating system offers it: whether a stream is one,
+// a key press, and what to leave on it when a signal ends the process. The
+// drawing itself is in terminal.h.
+#pragma once
+
+#include <string_view>
+
+namespace kestrel {
+
+// Whether the stream `fd` (0 standard input, 1 standard output) is a terminal.
+bool is_terminal(int fd);
+
+// Waits for one key on standard input, read raw and without echo; keys
+// typed before the call are dropped. False at once if it is no terminal.
+bool wait_for_key_press();
+
+// On SIGINT, SIGTERM and SIGHUP: write what was last remembered and end
+// with status 128 + the signal number.
+void restore_terminal_on_signals();
+// What the handler writes, and where; kept up to date at every draw, so the
+// handler only has to write it. At most 63 bytes.
+void remember_for_signals(int fd, std::string_view bytes);
+void forget_for_signals();
+
+}  // namespace kestrel
