@@ -36,11 +36,23 @@ TEST(Wildcard, Table) {
     EXPECT_EQ(matches_pattern(c.pattern, c.name), c.matches) << "pattern '" << c.pattern << "' name '" << c.name << "'";
 }
 
+// However many stars a pattern holds, the matcher keeps one point to go back
+// to: its steps grow with the lengths of pattern and name, not with their
+// product, nor with the ways of sharing the name among the stars.
 TEST(Wildcard, ManyStarsStayFast) {
-  std::string pattern(200, '*');
-  pattern += "X";
-  std::string name(5000, 'a');
-  EXPECT_FALSE(matches_pattern(pattern, name));
+  const std::string stars(200, '*');
+  const std::string name(5000, 'a');
+  struct Case {
+    std::string pattern;
+    bool matches;
+  } cases[] = {{stars + "X", false}, {stars + "A", true}, {stars + "?", true}, {stars + "a" + stars + "X", false}};
+  for (const auto& c : cases) {
+    size_t budget = 3 * (c.pattern.size() + name.size());
+    std::optional<bool> within = matches_pattern_within(c.pattern, name, budget);
+    EXPECT_EQ(within, std::optional<bool>(c.matches))
+        << "more than " << budget << " steps for " << c.pattern.size() << " pattern characters";
+    if (within) EXPECT_EQ(matches_pattern(c.pattern, name), c.matches) << "the same without a budget";
+  }
 }
 
 }  // namespace
