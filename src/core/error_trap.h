@@ -4,8 +4,10 @@
 // While a trap handles a failure the handling flag is set, and a further
 // failure reaches no trap: the run ends with the unhandled-failure report.
 //
-// Exit statuses: 0 after a normal run, 1 after the error screen, 2 after the
-// unhandled-failure report, so a timer or a script can tell a failed run.
+// Exit statuses: 0 after a normal run, 1 after the error screen, 2 for a
+// command line or a drive table that is refused before the run starts, 3
+// after the unhandled-failure report, so a timer or a script can tell them
+// apart.
 #pragma once
 
 #include <source_location>
@@ -16,7 +18,7 @@
 
 namespace kestrel {
 
-enum ExitStatus : int { kExitNormal = 0, kExitErrorScreen = 1, kExitUnhandled = 2 };
+enum ExitStatus : int { kExitNormal = 0, kExitErrorScreen = 1, kExitUsage = 2, kExitUnhandled = 3 };
 
 // Thrown by end_run to unwind to main, which returns `status`.
 struct RunEnded {

@@ -1,15 +1,18 @@
 // kestrel: rotates the slides of every tray named in KESTREL.CFG, in the
 // folder it is started in.
-#include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
 
+#include "core/error_trap.h"
 #include "platform/channels.h"
 #include "platform/drives.h"
+#include "platform/failure.h"
 #include "platform/interpreter/process_runner.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "platform/tty.h"
+#include "platform/write_all.h"
+#include "run/options.h"
 #include "run/run_driver.h"
 
 #ifndef KESTREL_VERSION
@@ -18,40 +21,27 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: kestrel [--help | --version]\n";
-
-constexpr const char* kHelp =
-    "usage: kestrel [--help | --version]\n"
-    "\n"
-    "Run in the folder that holds KESTREL.CFG: for every slide tray named there,\n"
-    "choose the tray's next slide, record it in the tray's state file, show the\n"
-    "status screen and copy the slide over the tray's destination.\n"
-    "\n"
-    "Settings:\n"
-    "  KESTREL_DRIVES  drive letters over host folders, e.g. C=/srv/pc;D=/media/show\n"
-    "                  (C: is / unless set)\n"
-    "  COMSPEC         the command interpreter, a DOS path (default: the bundled\n"
-    "                  kestrel-command beside kestrel)\n"
-    "\n"
-    "Exit status: 0 after a normal run, 1 after the error screen, 2 after an\n"
-    "unhandled failure. See kestrel(1).\n";
+// Writes what --help or --version shows; a standard output that cannot take
+// it (a full disk, a closed pipe) is a failure the caller is told of.
+int print_and_exit(const std::string& text) {
+  int err = kestrel::write_all(1, text);
+  if (err == 0) return kestrel::kExitNormal;
+  kestrel::write_all(2, "kestrel: write error: " + kestrel::Status::from_host(err).text() + "\n");
+  return kestrel::kExitErrorScreen;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kestrel;
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("kestrel %s\n", KESTREL_VERSION);
-      return 0;
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
+  ReadOptions read = read_options(argc, argv);
+  if (!read.error.empty()) {
+    write_all(2, "kestrel: " + read.error + "\n" + usage_line());
+    return kExitUsage;
   }
+  if (read.options.help) return print_and_exit(help_text());
+  if (read.options.version) return print_and_exit(std::string("kestrel ") + KESTREL_VERSION + "\n");
+
   Drives drives = Drives::from_environment();
   Channels channels(drives);
   std::unique_ptr<Terminal> terminal;

@@ -66,7 +66,8 @@ std::string slurp(const std::string& path) {
 }
 }  // namespace
 
-PlainRun Home::run_plain(double timeout_seconds) const {
+PlainRun Home::run_plain(const std::vector<std::string>& args, const std::string& out_file,
+                         double timeout_seconds) const {
   std::string out_path = dir_.path() + "/../" + std::to_string(getpid()) + "-" + std::to_string(rand()) + ".out";
   std::string err_path = out_path + ".err";
   std::vector<std::string> env = environment();
@@ -74,18 +75,22 @@ PlainRun Home::run_plain(double timeout_seconds) const {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = kestrel();
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{program.data()};
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   std::string cwd = dir_.path();
+  std::string out_target = out_file.empty() ? out_path : out_file;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    char* argv[] = {program.data(), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   PlainRun result;

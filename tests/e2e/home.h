@@ -36,7 +36,10 @@ class Home {
 
   std::vector<std::string> environment() const;
   PtyRun run_on_terminal(double timeout_seconds = 30) const;
-  PlainRun run_plain(double timeout_seconds = 30) const;
+  // Without a terminal: standard input /dev/null, standard output into
+  // `out_file` when one is named (e.g. /dev/full), captured otherwise.
+  PlainRun run_plain(const std::vector<std::string>& args = {}, const std::string& out_file = {},
+                     double timeout_seconds = 30) const;
 
   std::string kestrel() const;
   std::string build_dir() const;

@@ -344,7 +344,7 @@ TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
   options.settle_after = "Hit any key to return to system";
   options.settle_seconds = 1.5;
   PtyRun run = run_on_pty(options);
-  EXPECT_EQ(run.exit_status, 2) << run.raw_output;
+  EXPECT_EQ(run.exit_status, 3) << run.raw_output;
   EXPECT_NE(run.raw_output.find("Unhandled failure"), std::string::npos) << run.raw_output;
   EXPECT_NE(run.raw_output.find("Hit any key to return to system"), std::string::npos) << run.raw_output;
   EXPECT_EQ(run.raw_output.find("KESTREL ERROR"), std::string::npos) << "no error screen";

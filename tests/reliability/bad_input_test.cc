@@ -41,7 +41,7 @@ struct Change {
 struct Row {
   std::string name;
   std::function<void(Home&)> setup;
-  int status;            // 0 normal run, 1 error screen, 2 unhandled-failure report
+  int status;            // 0 normal run, 1 error screen, 3 unhandled-failure report
   std::string message;   // the line on standard error after the error screen
   std::vector<Change> changes;
   RunSettings settings{};
@@ -331,15 +331,15 @@ std::vector<Row> rows() {
          chmod(h.path("T/A.DAT").c_str(), 0444);
        },
        1, kUpdateState, {}},
-      {"the state file is a folder", [](Home& h) { base(h); make_folder(h, "T/A.DAT"); }, 2, "", {}},
-      {"the state file is a named pipe", [](Home& h) { base(h); make_fifo(h, "T/A.DAT"); }, 2, "", {}},
+      {"the state file is a folder", [](Home& h) { base(h); make_folder(h, "T/A.DAT"); }, 3, "", {}},
+      {"the state file is a named pipe", [](Home& h) { base(h); make_fifo(h, "T/A.DAT"); }, 3, "", {}},
       {"the state file is a link to a device",
        [](Home& h) {
          base(h);
          make_device(h, "DEV/NULL.DEV");
          make_link(h, "T/A.DAT", "../DEV/NULL.DEV");
        },
-       2, "", {}},
+       3, "", {}},
       {"the state file is a link to a file: the file is replaced, the link stays",
        [](Home& h) {
          base(h);
@@ -505,7 +505,7 @@ TEST_P(BadInput, EndsDefinedQuicklyAndChangesOnlyItsFiles) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_LT(run.seconds, kMostSeconds);
   EXPECT_EQ(run.exit_status, row.status) << "stderr: " << run.err << "stdout: " << run.out;
-  if (row.status == 2) {
+  if (row.status == 3) {
     EXPECT_NE(run.out.find("Unhandled failure"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
   } else {

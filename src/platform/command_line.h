@@ -1,0 +1,33 @@
+// Reading a command line of GNU-style options: short ones ("-h", several in
+// one word), long ones ("--help", "--wait-limit=30" or "--wait-limit 30",
+// any unambiguous prefix), "--" ending the options. Every word left over is
+// an operand. The parser prints nothing; a mistake comes back as the text of
+// the message a user expects ("unrecognized option '--bogus'").
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+struct OptionSpec {
+  const char* long_name;   // without the leading "--"
+  char short_name;         // 0 for none
+  const char* value_name;  // the value it takes ("SECONDS"), or nullptr for none
+};
+
+struct ParsedOption {
+  size_t spec;        // index into the specs given
+  std::string value;  // empty for an option without a value
+};
+
+struct ParsedCommandLine {
+  std::vector<ParsedOption> options;  // in the order given
+  std::vector<std::string> operands;  // the words that are not options
+  std::string error;                  // empty when every word was understood
+};
+
+ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<const OptionSpec> specs);
+
+}  // namespace kestrel

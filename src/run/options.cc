@@ -1,0 +1,100 @@
+#include "run/options.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/command_line.h"
+
+namespace kestrel {
+
+namespace {
+
+struct OptionRow {
+  OptionSpec spec;
+  const char* help;  // its line in --help
+  // Records the option; returns the message for a value it refuses.
+  std::string (*apply)(Options& options, const std::string& value);
+};
+
+const OptionRow kOptions[] = {
+    {{"help", 'h', nullptr}, "show this help and exit",
+     [](Options& o, const std::string&) { o.help = true; return std::string(); }},
+    {{"version", 'V', nullptr}, "show the version and exit",
+     [](Options& o, const std::string&) { o.version = true; return std::string(); }},
+};
+
+// The word an option is written as: "--name", "--name=VALUE".
+std::string long_form(const OptionSpec& spec) {
+  std::string form = std::string("--") + spec.long_name;
+  if (spec.value_name) form += std::string("=") + spec.value_name;
+  return form;
+}
+
+}  // namespace
+
+ReadOptions read_options(int argc, char* const* argv) {
+  std::array<OptionSpec, std::size(kOptions)> specs;
+  std::transform(std::begin(kOptions), std::end(kOptions), specs.begin(), [](const OptionRow& r) { return r.spec; });
+  ParsedCommandLine parsed = parse_command_line(argc, argv, specs);
+  ReadOptions read;
+  if (!parsed.error.empty()) {
+    read.error = parsed.error;
+    return read;
+  }
+  if (!parsed.operands.empty()) {
+    read.error = "unexpected argument '" + parsed.operands.front() + "'";
+    return read;
+  }
+  for (const ParsedOption& option : parsed.options) {
+    read.error = kOptions[option.spec].apply(read.options, option.value);
+    if (!read.error.empty()) return read;
+  }
+  return read;
+}
+
+std::string usage_line() {
+  std::string flags;
+  std::string rest;
+  for (const OptionRow& row : kOptions) {
+    const OptionSpec& spec = row.spec;
+    if (spec.short_name && !spec.value_name)
+      flags += spec.short_name;
+    else if (spec.short_name)
+      rest += std::string(" [-") + spec.short_name + " " + spec.value_name + "]";
+    else
+      rest += " [" + long_form(spec) + "]";
+  }
+  std::string line = "usage: kestrel";
+  if (!flags.empty()) line += " [-" + flags + "]";
+  return line + rest + "\n";
+}
+
+std::string help_text() {
+  size_t width = 0;
+  for (const OptionRow& row : kOptions) width = std::max(width, long_form(row.spec).size());
+  std::string options;
+  for (const OptionRow& row : kOptions) {
+    std::string form = long_form(row.spec);
+    options += row.spec.short_name ? std::string("  -") + row.spec.short_name + ", " : std::string(6, ' ');
+    options += form + std::string(width - form.size() + 2, ' ') + row.help + "\n";
+  }
+  return usage_line() +
+         "\n"
+         "Run in the folder that holds KESTREL.CFG: for every slide tray named there,\n"
+         "choose the tray's next slide, record it in the tray's state file, show the\n"
+         "status screen and copy the slide over the tray's destination.\n"
+         "\n"
+         "Options:\n" +
+         options +
+         "\n"
+         "Settings:\n"
+         "  KESTREL_DRIVES  drive letters over host folders, e.g. C=/srv/pc;D=/media/show\n"
+         "                  (C: is / unless set)\n"
+         "  COMSPEC         the command interpreter, a DOS path (default: the bundled\n"
+         "                  kestrel-command beside kestrel)\n"
+         "\n"
+         "Exit status: 0 after a normal run, 1 after the error screen, 2 after a\n"
+         "command line that is refused, 3 after an unhandled failure. See kestrel(1).\n";
+}
+
+}  // namespace kestrel

@@ -1,0 +1,28 @@
+// The options kestrel takes. One table lists them, each with its --help
+// line; the parser, the usage line and the help's option list all come from
+// it, so an option is added in one place.
+#pragma once
+
+#include <string>
+
+namespace kestrel {
+
+// What the command line asked for; a run with nothing set rotates.
+struct Options {
+  bool help = false;
+  bool version = false;
+};
+
+struct ReadOptions {
+  Options options;
+  std::string error;  // the message for a command line that is refused, without "kestrel: "
+};
+
+ReadOptions read_options(int argc, char* const* argv);
+
+// "usage: kestrel [-hV] ...", with a line end.
+std::string usage_line();
+// What --help prints.
+std::string help_text();
+
+}  // namespace kestrel

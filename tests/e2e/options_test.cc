@@ -1,0 +1,86 @@
+// The command line: every option, the help and version texts, what a
+// mistyped line gets, and output that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "home.h"
+
+namespace kestrel::test {
+namespace {
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
+enum class Shows { kHelp, kVersion, kNothing };
+
+TEST(Options, EachOptionAndEachMistake) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    Shows out;
+    std::string message;  // the first line on standard error, "" for none
+  } cases[] = {
+      {{"--help"}, 0, Shows::kHelp, ""},
+      {{"-h"}, 0, Shows::kHelp, ""},
+      {{"--hel"}, 0, Shows::kHelp, ""},  // a prefix that names one option
+      {{"--version"}, 0, Shows::kVersion, ""},
+      {{"-V"}, 0, Shows::kVersion, ""},
+      // --help wins over whatever else the line asks for.
+      {{"--version", "--help"}, 0, Shows::kHelp, ""},
+      {{"-Vh"}, 0, Shows::kHelp, ""},
+      {{"--bogus"}, 2, Shows::kNothing, "kestrel: unrecognized option '--bogus'"},
+      {{"--bogus=1"}, 2, Shows::kNothing, "kestrel: unrecognized option '--bogus'"},
+      {{"-x"}, 2, Shows::kNothing, "kestrel: invalid option -- 'x'"},
+      {{"-hx"}, 2, Shows::kNothing, "kestrel: invalid option -- 'x'"},
+      {{"--help=yes"}, 2, Shows::kNothing, "kestrel: option '--help' doesn't allow an argument"},
+      {{"HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
+      {{"--help", "HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
+      {{"--", "--help"}, 2, Shows::kNothing, "kestrel: unexpected argument '--help'"},
+      {{"-"}, 2, Shows::kNothing, "kestrel: unexpected argument '-'"},
+  };
+  Home home;
+  std::string help = home.run_plain({"--help"}).out;
+  ASSERT_TRUE(help.starts_with("usage: kestrel [-")) << help;
+  for (const char* line : {"\n  -h, --help ", "\n  -V, --version "})
+    EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+  EXPECT_NE(help.find("KESTREL_DRIVES"), std::string::npos);
+  EXPECT_NE(help.find("Exit status"), std::string::npos);
+
+  for (const Case& c : cases) {
+    std::string name;
+    for (const auto& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    PlainRun run = home.run_plain(c.args);
+    EXPECT_EQ(run.exit_status, c.status);
+    switch (c.out) {
+      case Shows::kHelp:
+        EXPECT_EQ(run.out, help);
+        break;
+      case Shows::kVersion:
+        EXPECT_TRUE(std::regex_match(run.out, std::regex("kestrel [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << run.out;
+        break;
+      case Shows::kNothing:
+        EXPECT_EQ(run.out, "");
+        break;
+    }
+    if (c.message.empty())
+      EXPECT_EQ(run.err, "");
+    else  // the message, then the usage line, which --help begins with
+      EXPECT_EQ(run.err, c.message + "\n" + first_line(help));
+    // Nothing ran: the empty folder is left as it was, and no screen is drawn.
+    EXPECT_TRUE(std::filesystem::is_empty(home.dir().path()));
+  }
+}
+
+TEST(Options, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
+  Home home;
+  for (const char* option : {"--help", "--version"}) {
+    PlainRun run = home.run_plain({option}, "/dev/full");
+    EXPECT_EQ(run.exit_status, 1) << option;
+    EXPECT_EQ(run.err, "kestrel: write error: No space left on device\n") << option;
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::test
