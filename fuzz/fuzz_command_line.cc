@@ -9,7 +9,7 @@
 
 #include "platform/drives.h"
 #include "platform/interpreter/parse.h"
-#include "platform/text.h"
+#include "platform/letter_case.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "config/configuration_file.h"
 #include "platform/failure.h"
-#include "platform/text.h"
+#include "platform/letter_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line = kestrel::upper_case(std::string(reinterpret_cast<const char*>(data), size));

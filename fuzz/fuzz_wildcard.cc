@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/letter_case.h"
 #include "platform/wildcard.h"
 
 namespace {

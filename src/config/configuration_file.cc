@@ -9,7 +9,7 @@
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "platform/failure.h"
-#include "platform/text.h"
+#include "platform/letter_case.h"
 
 namespace kestrel {
 

@@ -5,7 +5,7 @@
 
 #include "core/messages.h"
 #include "platform/failure.h"
-#include "platform/text.h"
+#include "platform/letter_case.h"
 
 namespace kestrel {
 

@@ -9,8 +9,8 @@
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "platform/failure.h"
+#include "platform/letter_case.h"
 #include "platform/listing.h"
-#include "platform/text.h"
 
 namespace kestrel {
 

@@ -55,4 +55,15 @@ void retry_covered(RunState& s, Operation&& operation,
   }
 }
 
+// The bracket of every local trap: `trap` becomes the active trap, the
+// operation runs as retry_covered runs it, and the default trap is active
+// again once it has succeeded.
+template <class Operation>
+void retry_under_trap(RunState& s, Trap trap, Operation&& operation,
+                      std::source_location where = std::source_location::current()) {
+  install_trap(s, trap);
+  retry_covered(s, operation, where);
+  install_trap(s, default_trap);
+}
+
 }  // namespace kestrel

@@ -46,6 +46,7 @@ struct RunState {
   std::string slide_description;
 
   Trap active_trap = nullptr;
+  int state_file_creations = 0;  // by the state file's trap, for one open
   bool handling = false;  // a trap is handling a failure; a further one reaches none
 
   Drives& drives;

@@ -6,7 +6,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
-#include "platform/text.h"
+#include "platform/letter_case.h"
 #include "platform/wildcard.h"
 
 namespace kestrel {

@@ -65,6 +65,8 @@ class FileSystem {
   virtual Status remove(const std::string& path) = 0;
   // Replaces `to` by `from` in one step.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Free bytes on the file system holding `folder`; 0 when unknown.
+  virtual uint64_t free_bytes(const std::string& folder) = 0;
   virtual std::string working_directory() = 0;
   virtual Status change_directory(const std::string& path) = 0;
 

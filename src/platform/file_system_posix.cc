@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -102,6 +103,12 @@ class PosixFileSystem : public FileSystem {
 
   Status rename(const std::string& from, const std::string& to) override {
     return result(::rename(from.c_str(), to.c_str()) == 0);
+  }
+
+  uint64_t free_bytes(const std::string& folder) override {
+    struct statvfs st;
+    if (statvfs(folder.c_str(), &st) != 0) return 0;
+    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
   }
 
   std::string working_directory() override {

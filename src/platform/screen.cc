@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/failure.h"
+#include "platform/number_text.h"
 #include "platform/terminal.h"
 
 namespace kestrel {
@@ -55,6 +56,11 @@ void Screen::put(uint8_t ch) {
 void Screen::print_line(std::string_view text) {
   for (char c : text) put(static_cast<uint8_t>(c));
   line_feed();
+}
+
+void Screen::print_centred_line(int row, std::string_view text) {
+  move_cursor(row, round_half_even((kCols - static_cast<double>(text.size())) / 2.0));
+  print_line(text);
 }
 
 void Screen::write_teletype(std::string_view bytes) {

@@ -41,6 +41,9 @@ class Screen {
   void move_cursor(int row, int column);
   // Every byte is shown as its glyph; then the cursor goes to column 1 of the next row.
   void print_line(std::string_view text);
+  // print_line on `row`, with as many columns left of the text as right of
+  // it; a half column goes to the even side.
+  void print_centred_line(int row, std::string_view text);
   // What a child process prints: CR, LF (which also returns the carriage),
   // BS and TAB move the cursor, BEL is ignored, every other byte is a glyph.
   void write_teletype(std::string_view bytes);

@@ -1,6 +1,6 @@
 #include "platform/terminal.h"
 
-#include "platform/text.h"
+#include "platform/code_page.h"
 #include "platform/tty.h"
 #include "platform/write_all.h"
 

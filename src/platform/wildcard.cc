@@ -1,6 +1,6 @@
 #include "platform/wildcard.h"
 
-#include "platform/text.h"
+#include "platform/letter_case.h"
 
 namespace kestrel {
 

@@ -65,8 +65,7 @@ void update_destination(RunState& s) {
 
 void probe_destination(RunState& s, std::string_view path) {
   s.error_message = messages::kSharing;
-  install_trap(s, destination_busy_trap);
-  retry_covered(s, [&] {
+  retry_under_trap(s, destination_busy_trap, [&] {
     try {
       open_destination(s, path);
     } catch (const Failure& failure) {
@@ -76,8 +75,7 @@ void probe_destination(RunState& s, std::string_view path) {
       throw;
     }
   });
-  retry_covered(s, [&] { s.channels.close(kDestinationChannel); });
-  install_trap(s, default_trap);
+  retry_under_trap(s, destination_busy_trap, [&] { s.channels.close(kDestinationChannel); });
   s.error_message = messages::kDefault;
 }
 

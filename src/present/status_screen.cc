@@ -9,7 +9,7 @@
 
 #include "core/messages.h"
 #include "platform/command_runner.h"
-#include "platform/text.h"
+#include "platform/number_text.h"
 
 namespace kestrel {
 
@@ -94,9 +94,7 @@ void show_status_screen(RunState& s) {
 void print_centered_line(RunState& s, int row, std::string_view label, std::string_view value) {
   std::string line(label);
   line += value;
-  int column = round_half_even((80.0 - static_cast<double>(line.size())) / 2.0);
-  s.screen.move_cursor(row, column);
-  s.screen.print_line(line);
+  s.screen.print_centred_line(row, line);
 }
 
 }  // namespace kestrel

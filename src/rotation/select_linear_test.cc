@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "platform/letter_case.h"
 #include "support/test_tray.h"
 
 namespace kestrel {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/letter_case.h"
 #include "rotation/random_draw.h"
 #include "rotation/select_linear.h"
 #include "support/test_tray.h"

@@ -21,7 +21,6 @@ namespace {
 // system the first retry succeeds; a file that can be written but not read
 // would otherwise be created again forever.
 constexpr int kMostCreations = 3;
-int creations = 0;
 
 // The stem is the tray file's name up to its first dot, found by a 16-bit
 // position count: a name without a dot in reach has no state file.
@@ -48,15 +47,14 @@ void open_state_file(RunState& s) {
   // A tray file named like its own state file would be overwritten by it.
   if (s.drives.same_file(s.tray_path, s.state_file_path))
     fail("the tray file " + s.tray_path + " is its own state file");
-  creations = 0;
-  install_trap(s, state_file_missing_trap);
-  retry_covered(s, [&] { s.channels.open_for_reading(kStateChannel, s.state_file_path); });
-  install_trap(s, default_trap);
+  s.state_file_creations = 0;
+  retry_under_trap(s, state_file_missing_trap,
+                   [&] { s.channels.open_for_reading(kStateChannel, s.state_file_path); });
   s.error_message = messages::kDefault;
 }
 
 void state_file_missing_trap(RunState& s) {
-  if (++creations > kMostCreations)
+  if (++s.state_file_creations > kMostCreations)
     fail("the state file " + s.state_file_path + " cannot be read although it was just created");
   s.channels.close(kTrayChannel);
   replace_state_file(s, s.last_tray_slide);

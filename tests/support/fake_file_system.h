@@ -97,6 +97,7 @@ class FakeFileSystem : public FileSystem {
     if (Status s = check({kRename, from, -1, to}); !s.ok()) return s;
     return real_.rename(from, to);
   }
+  uint64_t free_bytes(const std::string& folder) override { return real_.free_bytes(folder); }
   std::string working_directory() override { return real_.working_directory(); }
   Status change_directory(const std::string& path) override {
     if (Status s = check({kChangeDirectory, path}); !s.ok()) return s;

@@ -5,7 +5,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
-#include "platform/text.h"
+#include "platform/letter_case.h"
 #include "platform/write_all.h"
 
 namespace kestrel::command {

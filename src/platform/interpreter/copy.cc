@@ -22,12 +22,12 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
-#include "platform/interpreter/builtins.h"
-#include "platform/interpreter/parse.h"
 #include "platform/descriptor.h"
 #include "platform/failure.h"
-#include "platform/listing.h"
-#include "platform/text.h"
+#include "platform/interpreter/builtins.h"
+#include "platform/interpreter/parse.h"
+#include "platform/letter_case.h"
+#include "platform/matched_entries.h"
 #include "platform/wildcard.h"
 #include "platform/write_all.h"
 
@@ -189,9 +189,7 @@ void copy_file(Drives& drives, const Options& options) {
   if (names_null_device(dos_destination)) return;
   if (has_wildcards(dos_destination)) fail("Invalid filename");
   std::string destination = destination_path(drives, dos_destination, source);
-  struct stat st;
-  if (stat(destination.c_str(), &st) == 0 && st.st_dev == source_st.st_dev && st.st_ino == source_st.st_ino)
-    fail("File cannot be copied onto itself");
+  if (same_host_file(drives.files(), source, destination)) fail("File cannot be copied onto itself");
   // A read-only file is refused, also to root.
   require_replaceable(drives, "create", destination);
   auto out = std::make_unique<AtomicReplacement>(destination, drives.files());

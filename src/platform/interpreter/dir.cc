@@ -8,7 +8,8 @@
 #include <ctime>
 
 #include "platform/interpreter/builtins.h"
-#include "platform/listing.h"
+#include "platform/matched_entries.h"
+#include "platform/number_text.h"
 #include "platform/wildcard.h"
 
 namespace kestrel::command {
@@ -147,7 +148,7 @@ int list(Session& s, const std::string& pattern) {
     if (S_ISREG(e.st.st_mode)) bytes += static_cast<uint64_t>(e.st.st_size);
   }
   s.say(pad_left(std::to_string(entries.size()), 9) + " file(s) " + pad_left(grouped_number(bytes), 14) + " bytes");
-  s.say(std::string(18, ' ') + pad_left(grouped_number(bytes_free(found.host_dir)), 14) + " bytes free");
+  s.say(std::string(18, ' ') + pad_left(grouped_number(drives.files().free_bytes(found.host_dir)), 14) + " bytes free");
   return 0;
 }
 

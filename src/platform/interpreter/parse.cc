@@ -1,7 +1,6 @@
 // The command-line splitter: one pass over the bytes, never failing.
 #include "platform/interpreter/parse.h"
 
-#include "platform/text.h"
 
 namespace kestrel::command {
 

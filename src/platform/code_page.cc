@@ -1,29 +1,6 @@
-#include "platform/text.h"
-
-#include <cmath>
+#include "platform/code_page.h"
 
 namespace kestrel {
-
-char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper_case(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper_case(c);
-  return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper_case(a[i]) != upper_case(b[i])) return false;
-  return true;
-}
-
-int round_half_even(double value) { return static_cast<int>(std::nearbyint(value)); }
-
-std::string count_text(int value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
-}
 
 namespace {
 

@@ -1,0 +1,40 @@
+// The unhandled-failure report: a failure that reached no trap is named on
+// the screen, the files are closed and, when someone is at the terminal, the
+// run waits for a key before it ends.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/error_trap.h"
+#include "platform/tty.h"
+#include "platform/write_all.h"
+
+namespace kestrel {
+
+namespace {
+
+// "Hit any key": raw mode without echo, keys typed before the prompt dropped.
+void wait_for_key() {
+  write_all(1, "\r\nHit any key to return to system");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (wait_for_key_press()) write_all(1, "\r\n");
+}
+
+}  // namespace
+
+void report_unhandled(RunState& s, const Failure& failure, std::string_view place) {
+  s.handling = true;
+  s.screen.flush();
+  std::string line = "\r\nUnhandled failure in " + std::string(place) + ": " + failure.what() + "\r\n";
+  write_all(1, line);
+  try {
+    s.channels.close_all();
+  } catch (const Failure&) {
+    // Already reporting; the files are closed as far as they can be.
+  }
+  if (s.screen.on_terminal()) write_all(1, "\x1b[?25h");
+  if (is_terminal(0) && is_terminal(1)) wait_for_key();
+  throw RunEnded{kExitUnhandled};
+}
+
+}  // namespace kestrel
