@@ -15,7 +15,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr std::string_view kConfigurationName = "KESTREL.CFG";
 constexpr size_t kKeywordLength = 6;
 // The tray path starts in column 17.
 constexpr size_t kPathColumn = 16;
@@ -24,12 +23,14 @@ constexpr size_t kPathColumn = 16;
 
 void open_configuration_file(RunState& s) {
   s.error_message = messages::kOpenConfiguration;
+  note_place(s, kConfigurationName);
   s.channels.open_for_reading(kConfigChannel, kConfigurationName);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 void count_trays(RunState& s) {
   s.error_message = messages::kCountTrays;
+  note_place(s, kConfigurationName);
   s.tray_count = 0;
   // Counted wider than tray_count: a file too long for it must not wrap to a
   // small count that silently drops trays.
@@ -41,7 +42,7 @@ void count_trays(RunState& s) {
   s.channels.close(kConfigChannel);
   if (count < 1 || count > std::numeric_limits<int16_t>::max()) fail_with_message(s, messages::kNoTrays);
   s.tray_count = static_cast<int16_t>(count);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 TrayLine split_tray_line(std::string_view line) {
@@ -58,13 +59,16 @@ TrayLine split_tray_line(std::string_view line) {
 
 void read_tray_line(RunState& s) {
   s.error_message = messages::kReadTrayLine;
+  // Tray k is line k: the lines are read in order, one per tray.
+  note_place(s, kConfigurationName, s.tray_index);
   s.config_line = upper_case(s.channels.read_line(kConfigChannel));
+  note_place(s, kConfigurationName, s.tray_index, s.config_line);
   TrayLine tray = split_tray_line(s.config_line);
   s.order_keyword = std::move(tray.keyword);
   s.tray_path = std::move(tray.path);
   s.tray_file_name = std::move(tray.name);
   s.tray_directory = std::move(tray.directory);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 }  // namespace kestrel

@@ -9,6 +9,9 @@
 
 namespace kestrel {
 
+// Opened by its bare name, in the home directory.
+inline constexpr std::string_view kConfigurationName = "KESTREL.CFG";
+
 struct TrayLine {
   std::string keyword;    // columns 1 to 6
   std::string path;       // column 17 on

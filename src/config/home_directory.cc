@@ -3,6 +3,7 @@
 // interpreter spells it, and removes the scratch file afterwards.
 #include "config/home_directory.h"
 
+#include "core/error_trap.h"
 #include "core/messages.h"
 #include "platform/failure.h"
 #include "platform/letter_case.h"
@@ -44,7 +45,7 @@ void find_home_directory(RunState& s) {
   // The listing was read just before, so finding none means another run
   // started in the same folder deleted it first: that is no failure.
   s.drives.remove_every_case(s.drives.host_path("."), kScratchName);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 }  // namespace kestrel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "config/configuration_file.h"
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "platform/failure.h"
@@ -16,17 +17,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr std::string_view kDestinationKeyword = "DESTINATION=";
-
-// The folder to make current for a tray directory. An empty one (a tray at
-// \T.TRY) or a bare drive (C:\T.TRY) means that drive's root, as the tray's
-// slides are later copied from the directory, a backslash and the name.
-std::string folder_to_enter(const std::string& tray_directory) {
-  bool bare_drive = tray_directory.size() == 2 && tray_directory[1] == ':';
-  if (tray_directory.empty() || bare_drive) return tray_directory + '\\';
-  return tray_directory;
-}
-
 void return_home(RunState& s) {
   // An empty path would leave the tray folder current instead.
   if (s.home_directory.empty()) fail("no home directory to return to");
@@ -34,6 +24,14 @@ void return_home(RunState& s) {
 }
 
 }  // namespace
+
+// The tray's slides are later copied from the directory, a backslash and the
+// name, so an empty directory or a bare drive is the root.
+std::string folder_to_enter(const std::string& tray_directory) {
+  bool bare_drive = tray_directory.size() == 2 && tray_directory[1] == ':';
+  if (tray_directory.empty() || bare_drive) return tray_directory + '\\';
+  return tray_directory;
+}
 
 SlideLine split_slide_line(std::string_view line) {
   size_t comma = line.rfind(',');
@@ -43,24 +41,28 @@ SlideLine split_slide_line(std::string_view line) {
 
 void open_tray_file(RunState& s) {
   s.error_message = messages::kOpenTrayFile;
+  note_place(s, kConfigurationName, s.tray_index, s.tray_path);
   s.channels.open_for_reading(kTrayChannel, s.tray_path);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 void read_destination(RunState& s) {
   s.error_message = messages::kReadDestination;
+  note_place(s, s.tray_path, 1);
   std::string line = upper_case(s.channels.read_line(kTrayChannel));
   if (!line.starts_with(kDestinationKeyword)) fail_with_message(s, messages::kBadDestination);
   s.destination = line.substr(kDestinationKeyword.size());
   s.channels.close(kTrayChannel);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 void check_slides(RunState& s) {
   s.error_message = messages::kTrayPath;
+  note_place(s, kConfigurationName, s.tray_index, s.tray_directory);
   s.drives.change_directory(folder_to_enter(s.tray_directory));
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
   s.slide_count = 0;
+  note_place(s, s.tray_path, 1);
   s.channels.read_line(kTrayChannel);
   s.error_message = messages::kSlideNotFound;
   s.screen.set_colours(3, 3);
@@ -68,22 +70,30 @@ void check_slides(RunState& s) {
   // refused rather than wrapped.
   long count = 0;
   do {
+    int line = static_cast<int>(count) + 2;
+    note_place(s, s.tray_path, line);
     s.last_tray_slide = s.channels.read_line(kTrayChannel);
     s.error_message = messages::kSlideName;
+    note_place(s, s.tray_path, line, s.last_tray_slide);
     s.last_tray_slide = split_slide_line(s.last_tray_slide).name;
     s.error_message = messages::kSlideNotFound;
+    note_place(s, s.tray_path, line, s.last_tray_slide);
     s.screen.move_cursor(12, 1);
     list_files(s.screen, s.drives, s.last_tray_slide);
     ++count;
   } while (!s.channels.at_end(kTrayChannel));
   s.screen.set_colours(7, 0);
-  s.error_message = messages::kDefault;
-  if (count < 2 || count > std::numeric_limits<int16_t>::max()) fail_with_message(s, messages::kTooFewSlides);
+  restore_default_message(s);
+  if (count < 2 || count > std::numeric_limits<int16_t>::max()) {
+    note_place(s, s.tray_path);
+    fail_with_message(s, messages::kTooFewSlides);
+  }
   s.slide_count = static_cast<int16_t>(count);
   s.channels.close(kTrayChannel);
   s.error_message = messages::kReturnHome;
+  note_place(s, s.home_directory);
   return_home(s);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 }  // namespace kestrel

@@ -14,6 +14,12 @@ struct SlideLine {
   std::string description;
 };
 
+inline constexpr std::string_view kDestinationKeyword = "DESTINATION=";
+
+// The folder to make current for a tray directory: an empty one (a tray at
+// \T.TRY) or a bare drive (C:\T.TRY) means that drive's root.
+std::string folder_to_enter(const std::string& tray_directory);
+
 // Cuts a slide line at its last comma; a line without one is a failure.
 SlideLine split_slide_line(std::string_view line);
 

@@ -1,8 +1,10 @@
 // The error screen: the run's current message centred on row 12, light cyan
-// on black; without a terminal the message goes to standard error as well.
+// on black; the message and its place go to standard error as a line of text
+// as well, unless standard error is the terminal the screen is drawn on.
 #include <string>
 
 #include "core/error_trap.h"
+#include "platform/tty.h"
 #include "platform/write_all.h"
 
 namespace kestrel {
@@ -14,15 +16,10 @@ void show_error_screen(RunState& s) {
   screen.print_centred_line(12, s.error_message);
   screen.move_cursor(24, 1);
   screen.set_colours(7, 0);
-  if (!screen.on_terminal()) {
-    // Nobody sees the screen: the message goes to standard error instead.
-    std::string_view text = s.error_message;
-    size_t first = text.find_first_not_of(' ');
-    size_t last = text.find_last_not_of(' ');
-    std::string line = first == std::string_view::npos ? std::string() : std::string(text.substr(first, last - first + 1));
-    line += '\n';
-    write_all(2, line);
-  }
+  // Standard error gets the message as text, with the place, unless it is
+  // the terminal the screen was drawn on: a timer's journal, a pipe, or
+  // `kestrel 2>>kestrel.log` run on a terminal.
+  if (!screen.on_terminal() || !is_terminal(2)) write_all(2, message_line(s) + "\n");
 }
 
 }  // namespace kestrel

@@ -10,8 +10,9 @@
 // apart.
 #pragma once
 
-#include <source_location>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/run_state.h"
 #include "platform/failure.h"
@@ -26,6 +27,16 @@ struct RunEnded {
 };
 
 void install_trap(RunState& s, Trap trap);
+
+// Records where the step stands (see Whereabouts).
+void note_place(RunState& s, std::string_view file, int line = 0, std::string_view piece = {});
+// Stores the default message again and forgets the place with it.
+void restore_default_message(RunState& s);
+// The current message as one line of text, without the blanks around it and
+// followed by the place, as compilers write it: "KESTREL ERROR: A specified
+// slide could not be found! (C:\TRAYS\WALL.TRY:3: RED.PPM)". No line end.
+std::string message_line(const RunState& s);
+
 [[noreturn]] void default_trap(RunState& s);
 void show_error_screen(RunState& s);
 [[noreturn]] void fail_with_message(RunState& s, std::string_view message);
@@ -34,36 +45,41 @@ void show_error_screen(RunState& s);
 
 // Hands a failure that unwound out of a step to the active trap.
 [[noreturn]] void deliver_failure(RunState& s, const Failure& failure);
-// The unhandled-failure report; `place` names where the failure happened.
-[[noreturn]] void report_unhandled(RunState& s, const Failure& failure, std::string_view place);
+// The unhandled-failure report; `task` says in plain words what the run was
+// doing ("creating the state file C:\TRAYS\T.DAT").
+[[noreturn]] void report_unhandled(RunState& s, const Failure& failure, std::string_view task);
+
+// Its line: "Unhandled failure while TASK: what went wrong", no line end.
+std::string unhandled_failure_line(const Failure& failure, std::string_view task);
 
 // Runs the trap's handling of a failure of the covered operation.
-void handle_in_trap(RunState& s, const Failure& failure, std::string_view place);
+void handle_in_trap(RunState& s, const Failure& failure);
 
 // Runs `operation` under the active local trap: each time it fails, the trap
 // handles the failure and the operation runs again from its beginning.
 template <class Operation>
-void retry_covered(RunState& s, Operation&& operation,
-                   std::source_location where = std::source_location::current()) {
+void retry_covered(RunState& s, Operation&& operation) {
   for (;;) {
     try {
       operation();
       return;
     } catch (const Failure& failure) {
-      handle_in_trap(s, failure, where.function_name());
+      handle_in_trap(s, failure);
     }
   }
 }
 
 // The bracket of every local trap: `trap` becomes the active trap, the
 // operation runs as retry_covered runs it, and the default trap is active
-// again once it has succeeded.
+// again once it has succeeded. `task` says in plain words what the trap's
+// handling does, for the unhandled-failure report.
 template <class Operation>
-void retry_under_trap(RunState& s, Trap trap, Operation&& operation,
-                      std::source_location where = std::source_location::current()) {
+void retry_under_trap(RunState& s, Trap trap, std::string task, Operation&& operation) {
+  s.trap_task = std::move(task);
   install_trap(s, trap);
-  retry_covered(s, operation, where);
+  retry_covered(s, operation);
   install_trap(s, default_trap);
+  s.trap_task.clear();
 }
 
 }  // namespace kestrel

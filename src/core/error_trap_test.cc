@@ -110,17 +110,47 @@ TEST(ErrorTrap, AFailureWhileATrapHandlesOneGivesTheUnhandledReport) {
   int status = run_steps(run.state, [&] {
     run.channels.open_for_writing(3, "KEEP.DAT");
     run.channels.write_line(3, "KEPT");
+    run.state.trap_task = "creating the state file C:\\NO\\X.DAT";
     install_trap(run.state, failing_trap);
     retry_covered(run.state, [&] { fail("state file missing"); });
     ADD_FAILURE() << "ran on after the unhandled failure";
   });
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, kExitUnhandled);
-  EXPECT_NE(out.find("Unhandled failure"), std::string::npos) << out;
-  EXPECT_NE(out.find("NO/SUCH/FOLDER"), std::string::npos) << out;
+  // What was being done in plain words, and the host's reason for the failure.
+  EXPECT_EQ(out.substr(0, out.find("\r\n", 2) + 2),
+            "\r\nUnhandled failure while creating the state file C:\\NO\\X.DAT: No such file or directory\r\n");
   EXPECT_EQ(out.find("Hit any key"), std::string::npos) << "no key prompt without a console";
   EXPECT_EQ(run.screen.row_text(12), "") << "no error screen";
   EXPECT_EQ(run.dir.read("KEEP.DAT"), "KEPT\r\n");
+}
+
+TEST(ErrorTrap, TheMessageLineCarriesThePlaceAsCompilersWriteIt) {
+  struct Case {
+    Whereabouts where;
+    std::string line;
+  } cases[] = {
+      {{}, "KESTREL ERROR: A specified slide could not be found!"},
+      {{"C:\\T\\W.TRY"}, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY)"},
+      {{"C:\\T\\W.TRY", 1}, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY:1)"},
+      {{"C:\\T\\W.TRY", 3, "RED.PPM"},
+       "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY:3: RED.PPM)"},
+      {{"C:\\T\\W.TRY", 0, "A to B"}, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY: A to B)"},
+  };
+  for (const auto& c : cases) {
+    FakeRun run;
+    run.state.error_message = messages::kSlideNotFound;
+    run.state.where = c.where;
+    EXPECT_EQ(message_line(run.state), c.line);
+  }
+}
+
+TEST(ErrorTrap, TheDefaultMessageForgetsThePlace) {
+  FakeRun run;
+  run.state.error_message = messages::kSlideNotFound;
+  note_place(run.state, "C:\\T\\W.TRY", 3, "RED.PPM");
+  restore_default_message(run.state);
+  EXPECT_EQ(message_line(run.state), "KESTREL ERROR: An unexpected error has occurred!");
 }
 
 }  // namespace

@@ -25,10 +25,24 @@ enum Channel : int {
   kDestinationChannel = 4,  // the destination during its sharing probe
 };
 
+// Where the run stands, as far as it knows: the file (a DOS path, as the
+// files name it), the line of it (0 for none) and the piece of text at fault
+// (empty for none). Each step records it as it goes and clears it with the
+// default message; the text form of a failure message carries it.
+struct Whereabouts {
+  std::string file;
+  int line = 0;
+  std::string piece;
+};
+
 struct RunState {
   RunState(Drives& d, Channels& c, Screen& s, CommandRunner& r) : drives(d), channels(c), screen(s), commands(r) {}
 
   std::string error_message;
+  Whereabouts where;
+  // What a local trap's handling does, in plain words ("creating the state
+  // file C:\TRAYS\T.DAT"), for the unhandled-failure report.
+  std::string trap_task;
   std::string home_directory;
   int16_t tray_count = 0;
   int16_t tray_index = 0;

@@ -22,10 +22,17 @@ void wait_for_key() {
 
 }  // namespace
 
-void report_unhandled(RunState& s, const Failure& failure, std::string_view place) {
+std::string unhandled_failure_line(const Failure& failure, std::string_view task) {
+  std::string line = "Unhandled failure";
+  if (!task.empty()) line += " while " + std::string(task);
+  // The host's words say what went wrong; the task already names the file.
+  return line + ": " + (failure.kind() == ErrorKind::kNone ? std::string(failure.what()) : failure.status().text());
+}
+
+void report_unhandled(RunState& s, const Failure& failure, std::string_view task) {
   s.handling = true;
   s.screen.flush();
-  std::string line = "\r\nUnhandled failure in " + std::string(place) + ": " + failure.what() + "\r\n";
+  std::string line = "\r\n" + unhandled_failure_line(failure, task) + "\r\n";
   write_all(1, line);
   try {
     s.channels.close_all();

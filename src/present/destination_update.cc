@@ -50,22 +50,26 @@ void open_destination(RunState& s, std::string_view path) {
 void update_destination(RunState& s) {
   std::string source = s.tray_directory + "\\" + s.chosen_slide;
   s.error_message = messages::kUpdateDestination;
+  note_place(s, s.tray_path, 0, source + " to " + s.destination);
   if (!fits_in_quotes(source) || !fits_in_quotes(s.destination)) fail_with_message(s, messages::kUpdateDestination);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 
   probe_destination(s, s.destination);
 
   s.error_message = messages::kUpdateDestination;
+  note_place(s, s.tray_path, 0, source + " to " + s.destination);
   // The interpreter's limit counts the command as it reads without the quotes.
   std::string unquoted = "COPY /Y /V " + source + " " + s.destination + " > NUL";
   std::string command = "COPY /Y /V \"" + source + "\" \"" + s.destination + "\" > NUL";
   if (run_command(s.commands, command, unquoted.size()) != 0) fail_with_message(s, messages::kUpdateDestination);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 void probe_destination(RunState& s, std::string_view path) {
   s.error_message = messages::kSharing;
-  retry_under_trap(s, destination_busy_trap, [&] {
+  // The destination line names it.
+  note_place(s, s.tray_path, 1, path);
+  retry_under_trap(s, destination_busy_trap, "showing the wait message", [&] {
     try {
       open_destination(s, path);
     } catch (const Failure& failure) {
@@ -75,8 +79,9 @@ void probe_destination(RunState& s, std::string_view path) {
       throw;
     }
   });
-  retry_under_trap(s, destination_busy_trap, [&] { s.channels.close(kDestinationChannel); });
-  s.error_message = messages::kDefault;
+  retry_under_trap(s, destination_busy_trap, "showing the wait message",
+                   [&] { s.channels.close(kDestinationChannel); });
+  restore_default_message(s);
 }
 
 void destination_busy_trap(RunState& s) {

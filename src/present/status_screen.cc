@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/error_trap.h"
 #include "core/messages.h"
 #include "platform/command_runner.h"
 #include "platform/number_text.h"
@@ -88,7 +89,7 @@ void show_status_screen(RunState& s) {
   draw_progress_bar(screen);
 
   screen.set_colours(7, 0);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 void print_centered_line(RunState& s, int row, std::string_view label, std::string_view value) {

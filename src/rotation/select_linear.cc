@@ -3,6 +3,7 @@
 // a single blank. Names compare byte for byte; the first match wins.
 #include "rotation/select_linear.h"
 
+#include "core/error_trap.h"
 #include "core/messages.h"
 #include "rotation/chosen_slide.h"
 
@@ -10,38 +11,50 @@ namespace kestrel {
 
 namespace {
 
-// Reads the next slide line into chosen_slide and slide_description.
-void read_slide(RunState& s) {
+// Reads the next slide line into chosen_slide and slide_description;
+// `line` counts the tray file's lines read.
+void read_slide(RunState& s, int& line) {
+  ++line;
   s.chosen_slide = s.channels.read_line(kTrayChannel);
+  Whereabouts searching = s.where;
+  note_place(s, s.tray_path, line, s.chosen_slide);
   split_chosen_slide(s);
+  s.where = searching;
 }
 
-void read_slide_after_match(RunState& s) {
+void read_slide_after_match(RunState& s, int& line) {
   if (s.channels.at_end(kTrayChannel)) {
     s.channels.close(kTrayChannel);
     s.channels.open_for_reading(kTrayChannel, s.tray_path);
     s.channels.read_line(kTrayChannel);
+    line = 1;
   }
-  read_slide(s);
+  read_slide(s, line);
 }
 
 }  // namespace
 
 void select_linear(RunState& s) {
   s.error_message = messages::kNewSlide;
+  note_place(s, s.tray_path, 1);
   s.channels.read_line(kTrayChannel);
+  note_place(s, s.state_file_path, 1);
   s.previous_slide = s.channels.read_line(kStateChannel);
   s.channels.close(kStateChannel);
+  int line = 1;
   if (s.previous_slide.empty() || s.previous_slide == " ") {
-    read_slide(s);
+    read_slide(s, line);
   } else {
-    do read_slide(s);
+    // Running out of slide lines here means the state file names no slide
+    // of the tray.
+    note_place(s, s.state_file_path, 1, s.previous_slide);
+    do read_slide(s, line);
     while (s.chosen_slide != s.previous_slide);
-    read_slide_after_match(s);
+    read_slide_after_match(s, line);
     print_chosen_slide(s);
   }
   s.channels.close(kTrayChannel);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 }  // namespace kestrel

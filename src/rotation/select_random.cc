@@ -3,6 +3,7 @@
 // to linear order goes on after the slide chosen last.
 #include "rotation/select_random.h"
 
+#include "core/error_trap.h"
 #include "core/messages.h"
 #include "rotation/chosen_slide.h"
 #include "rotation/random_draw.h"
@@ -11,16 +12,22 @@ namespace kestrel {
 
 void select_random(RunState& s) {
   s.error_message = messages::kRandomSlide;
+  note_place(s, s.tray_path, 1);
   s.channels.read_line(kTrayChannel);
+  note_place(s, s.state_file_path, 1);
   s.previous_slide = s.channels.read_line(kStateChannel);
   s.channels.close(kStateChannel);
   double r = s.draw_uniform ? s.draw_uniform() : draw_from_time_of_day();
   int16_t position = slide_position(r, s.slide_count);
-  for (int line = 1; line <= position; ++line) s.chosen_slide = s.channels.read_line(kTrayChannel);
+  for (int slide = 1; slide <= position; ++slide) {
+    note_place(s, s.tray_path, slide + 1);
+    s.chosen_slide = s.channels.read_line(kTrayChannel);
+  }
+  note_place(s, s.tray_path, position + 1, s.chosen_slide);
   split_chosen_slide(s);
   print_chosen_slide(s);
   s.channels.close(kTrayChannel);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 }  // namespace kestrel

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "config/configuration_file.h"
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "platform/atomic_file.h"
@@ -43,14 +44,17 @@ void replace_state_file(RunState& s, std::string_view line) {
 
 void open_state_file(RunState& s) {
   s.error_message = messages::kOpenState;
+  // The tray file's name, from the configuration line, decides the name.
+  note_place(s, kConfigurationName, s.tray_index, s.tray_path);
   s.state_file_path = s.tray_directory + "\\" + state_file_stem(s.tray_file_name) + ".DAT";
   // A tray file named like its own state file would be overwritten by it.
   if (s.drives.same_file(s.tray_path, s.state_file_path))
     fail("the tray file " + s.tray_path + " is its own state file");
   s.state_file_creations = 0;
-  retry_under_trap(s, state_file_missing_trap,
+  note_place(s, s.state_file_path);
+  retry_under_trap(s, state_file_missing_trap, "creating the state file " + s.state_file_path,
                    [&] { s.channels.open_for_reading(kStateChannel, s.state_file_path); });
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 void state_file_missing_trap(RunState& s) {
@@ -62,8 +66,9 @@ void state_file_missing_trap(RunState& s) {
 
 void write_state_file(RunState& s) {
   s.error_message = messages::kUpdateState;
+  note_place(s, s.state_file_path);
   replace_state_file(s, s.chosen_slide);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
 }
 
 }  // namespace kestrel

@@ -17,7 +17,7 @@ namespace {
 
 void run_steps(RunState& s) {
   install_trap(s, default_trap);
-  s.error_message = messages::kDefault;
+  restore_default_message(s);
   find_home_directory(s);
   open_configuration_file(s);
   count_trays(s);

@@ -171,30 +171,93 @@ TEST(Runs, RandomChoosesEverySlideAndTheDestinationFollowsTheStateFile) {
   EXPECT_EQ(chosen.size(), 3u);
 }
 
-TEST(ErrorScreens, WithoutATerminalTheMessageGoesToStandardError) {
+// One linear tray C:\T\T.TRY with slides A.TXT and B.TXT, its destination
+// C:\O.TXT, for the failure cases to spoil.
+void one_tray(Home& h) {
+  h.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a", "B.TXT,b"});
+  h.write("O.TXT", "old\n");
+  h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+}
+
+// Without a terminal the message goes to standard error as one line, with
+// the file, the line and the piece of text that the run was at.
+TEST(ErrorScreens, WithoutATerminalTheMessageAndItsPlaceGoToStandardError) {
   struct Case {
     const char* name;
     std::function<void(Home&)> setup;
-    std::string message;
+    std::string line;
   } cases[] = {
-      {"no configuration", [](Home&) {}, "KESTREL ERROR: Could not open KESTREL.CFG!"},
+      {"no configuration", [](Home&) {}, "KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG)"},
       {"empty configuration", [](Home& h) { h.write("KESTREL.CFG", ""); },
-       "KESTREL ERROR: Error determining the number of slide trays!"},
+       "KESTREL ERROR: Error determining the number of slide trays! (KESTREL.CFG)"},
+      {"more tray lines than can be counted",
+       [](Home& h) {
+         std::string text;
+         for (int i = 0; i < 32768; ++i) text += "LINEAR          C:\\T\\T.TRY\r\n";
+         h.write("KESTREL.CFG", text);
+       },
+       "KESTREL ERROR: No slide trays specified in KESTREL.CFG! (KESTREL.CFG)"},
+      {"a short second tray line, upper-cased",
+       [](Home& h) {
+         one_tray(h);
+         h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY"), "linear c:\\t.try"});
+       },
+       "KESTREL ERROR: Error reading slide tray file data! (KESTREL.CFG:2: LINEAR C:\\T.TRY)"},
+      {"an empty tray line", [](Home& h) { one_tray(h); h.write("KESTREL.CFG", "\r\n"); },
+       "KESTREL ERROR: Error reading slide tray file data! (KESTREL.CFG:1)"},
       {"missing tray file",
-       [](Home& h) { h.config({Home::config_line("LINEAR", "C:\\NONE\\T.TRY")}); },
-       "KESTREL ERROR: Error opening slide tray file!"},
+       [](Home& h) { h.config({Home::config_line("LINEAR", "C:\\TRAYS\\WAL.TRY")}); },
+       "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:1: C:\\TRAYS\\WAL.TRY)"},
+      {"empty tray file", [](Home& h) { one_tray(h); h.write("T/T.TRY", ""); },
+       "KESTREL ERROR: Error reading Destination= line! (C:\\T\\T.TRY:1)"},
+      {"a first line that is no destination line",
+       [](Home& h) { one_tray(h); h.write("T/T.TRY", "DESTINATON=C:\\O.TXT\r\nA.TXT,a\r\nB.TXT,b\r\n"); },
+       "KESTREL ERROR: Incorrect Destination= line in slide tray file! (C:\\T\\T.TRY:1)"},
+      {"a missing slide",
+       [](Home& h) {
+         one_tray(h);
+         h.write("T/T.TRY", "DESTINATION=C:\\O.TXT\r\nA.TXT,a\r\nRED.PPM,red\r\nB.TXT,b\r\n");
+       },
+       "KESTREL ERROR: A specified slide could not be found! (C:\\T\\T.TRY:3: RED.PPM)"},
+      {"no slide line", [](Home& h) { one_tray(h); h.write("T/T.TRY", "DESTINATION=C:\\O.TXT\r\n"); },
+       "KESTREL ERROR: A specified slide could not be found! (C:\\T\\T.TRY:2)"},
+      {"a slide line without a comma",
+       [](Home& h) { one_tray(h); h.write("T/T.TRY", "DESTINATION=C:\\O.TXT\r\nA.TXT,a\r\nB.TXT b\r\n"); },
+       "KESTREL ERROR: Unable to determine slide file name! (C:\\T\\T.TRY:3: B.TXT b)"},
       {"one slide",
        [](Home& h) {
          h.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a"});
          h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
        },
-       "KESTREL ERROR: Not enough slides to rotate!"},
+       "KESTREL ERROR: Not enough slides to rotate! (C:\\T\\T.TRY)"},
+      {"a tray file name without a dot",
+       [](Home& h) {
+         h.tray("T/SPRING", "C:\\O.TXT", {"A.TXT,a", "B.TXT,b"});
+         h.config({Home::config_line("LINEAR", "C:\\T\\SPRING")});
+       },
+       "KESTREL ERROR: Error opening DAT file! (KESTREL.CFG:1: C:\\T\\SPRING)"},
+      {"a state file naming a slide the tray lacks", [](Home& h) { one_tray(h); h.write("T/T.DAT", "GONE.TXT\r\n"); },
+       "KESTREL ERROR: Error setting new slide file! (C:\\T\\T.DAT:1: GONE.TXT)"},
+      {"an empty state file of a random tray",
+       [](Home& h) {
+         one_tray(h);
+         h.config({Home::config_line("RANDOM", "C:\\T\\T.TRY")});
+         h.write("T/T.DAT", "");
+       },
+       "KESTREL ERROR: Error setting new RANDOM slide file! (C:\\T\\T.DAT:1)"},
+      {"a read-only state file",
+       [](Home& h) {
+         one_tray(h);
+         h.write("T/T.DAT", "A.TXT\r\n");
+         chmod(h.path("T/T.DAT").c_str(), 0444);
+       },
+       "KESTREL ERROR: Error updating DAT file! (C:\\T\\T.DAT)"},
       {"destination in a missing folder",
        [](Home& h) {
          h.tray("T/T.TRY", "C:\\NOWHERE\\O.TXT", {"A.TXT,a", "B.TXT,b"});
          h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
        },
-       "KESTREL ERROR: File sharing error!"},
+       "KESTREL ERROR: File sharing error! (C:\\T\\T.TRY:1: C:\\NOWHERE\\O.TXT)"},
       {"failing copy: the slide is a folder",
        [](Home& h) {
          h.dir().mkdir("T/SUB");
@@ -202,7 +265,7 @@ TEST(ErrorScreens, WithoutATerminalTheMessageGoesToStandardError) {
          h.write("T/T.DAT", "A.TXT\r\n");
          h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
        },
-       "KESTREL ERROR: Error updating destination file!"},
+       "KESTREL ERROR: Error updating destination file! (C:\\T\\T.TRY: C:\\T\\SUB to C:\\O.TXT)"},
       {"copy command over 124 characters",
        [](Home& h) {
          std::string folder(100, 'F');
@@ -210,14 +273,15 @@ TEST(ErrorScreens, WithoutATerminalTheMessageGoesToStandardError) {
          h.tray("T/T.TRY", "C:\\" + folder + "\\O.TXT", {"A.TXT,a", "B.TXT,b"});
          h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
        },
-       "KESTREL ERROR: Error updating destination file!"},
+       "KESTREL ERROR: Error updating destination file! (C:\\T\\T.TRY: C:\\T\\A.TXT to C:\\" + std::string(100, 'F') +
+           "\\O.TXT)"},
   };
   for (const auto& c : cases) {
     Home home;
     c.setup(home);
     PlainRun run = home.run_plain();
     EXPECT_EQ(run.exit_status, 1) << c.name;
-    EXPECT_EQ(run.err, c.message + "\n") << c.name;
+    EXPECT_EQ(run.err, c.line + "\n") << c.name;
     EXPECT_EQ(run.out, "") << c.name;
   }
 }
@@ -235,6 +299,25 @@ TEST(ErrorScreens, OnATerminalTheMessageIsCentredOnRow12) {
   }
   EXPECT_EQ(run.cursor_row, 24);
   EXPECT_EQ(run.cursor_col, 1);
+}
+
+TEST(ErrorScreens, OnATerminalStandardErrorElsewhereGetsTheLineAsWell) {
+  Home home;
+  home.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a", "RED.PPM,b"});
+  std::filesystem::remove(home.path("T/RED.PPM"));
+  home.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+  home.write("kestrel.log", "earlier\n");
+  PtyOptions options;
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" 2>>kestrel.log", home.kestrel()};
+  options.env = home.environment();
+  options.cwd = home.dir().path();
+  PtyRun run = run_on_pty(options);
+  EXPECT_EQ(run.exit_status, 1) << run.raw_output;
+  // The screen is as ever: the message alone, centred on row 12.
+  expect_text(run, 12, 13, " KESTREL ERROR: A specified slide could not be found! ", 11, 0);
+  EXPECT_EQ(run.raw_output.find("C:\\T\\T.TRY:3"), std::string::npos) << "the place stays off the screen";
+  EXPECT_EQ(home.read("kestrel.log"),
+            "earlier\nKESTREL ERROR: A specified slide could not be found! (C:\\T\\T.TRY:3: RED.PPM)\n");
 }
 
 TEST(Destination, WaitsWhileAnotherProgramHoldsALock) {
@@ -345,7 +428,10 @@ TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
   options.settle_seconds = 1.5;
   PtyRun run = run_on_pty(options);
   EXPECT_EQ(run.exit_status, 3) << run.raw_output;
-  EXPECT_NE(run.raw_output.find("Unhandled failure"), std::string::npos) << run.raw_output;
+  // The operation and the file in plain words, then the host's reason.
+  EXPECT_NE(run.raw_output.find("\nUnhandled failure while creating the state file C:\\T\\T.DAT: Permission denied\r"),
+            std::string::npos)
+      << run.raw_output;
   EXPECT_NE(run.raw_output.find("Hit any key to return to system"), std::string::npos) << run.raw_output;
   EXPECT_EQ(run.raw_output.find("KESTREL ERROR"), std::string::npos) << "no error screen";
   EXPECT_FALSE(home.exists("T/T.DAT"));

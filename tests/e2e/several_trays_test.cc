@@ -28,24 +28,24 @@ TEST(SeveralTrays, AFailingMiddleTrayEndsTheRunBetweenTheOthers) {
   struct Case {
     const char* name;
     std::function<void(Home&)> break_middle;
-    std::string message;
+    std::string message;       // with the middle tray's place: line 2 of KESTREL.CFG and C:\2
     std::string middle_state;  // the middle tray's state file afterwards
   } cases[] = {
       {"its tray file is missing", [](Home& h) { std::remove(h.path("2/2.TRY").c_str()); },
-       "KESTREL ERROR: Error opening slide tray file!", "A.TXT\r\n"},
+       "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:2: C:\\2\\2.TRY)", "A.TXT\r\n"},
       {"one of its slides is missing", [](Home& h) { std::remove(h.path("2/B.TXT").c_str()); },
-       "KESTREL ERROR: A specified slide could not be found!", "A.TXT\r\n"},
+       "KESTREL ERROR: A specified slide could not be found! (C:\\2\\2.TRY:3: B.TXT)", "A.TXT\r\n"},
       {"its state file names no slide of the tray", [](Home& h) { h.write("2/2.DAT", "GONE.TXT\r\n"); },
-       "KESTREL ERROR: Error setting new slide file!", "GONE.TXT\r\n"},
+       "KESTREL ERROR: Error setting new slide file! (C:\\2\\2.DAT:1: GONE.TXT)", "GONE.TXT\r\n"},
       {"its destination's folder is missing",
        [](Home& h) { h.tray("2/2.TRY", "C:\\NOWHERE\\2.TXT", {"A.TXT, first", "B.TXT, second"}); },
-       "KESTREL ERROR: File sharing error!", "B.TXT\r\n"},
+       "KESTREL ERROR: File sharing error! (C:\\2\\2.TRY:1: C:\\NOWHERE\\2.TXT)", "B.TXT\r\n"},
       {"its copy fails: the next slide is a folder",
        [](Home& h) {
          std::remove(h.path("2/B.TXT").c_str());
          h.dir().mkdir("2/B.TXT");
        },
-       "KESTREL ERROR: Error updating destination file!", "B.TXT\r\n"},
+       "KESTREL ERROR: Error updating destination file! (C:\\2\\2.TRY: C:\\2\\B.TXT to C:\\OUT\\2.TXT)", "B.TXT\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -42,7 +42,7 @@ struct Row {
   std::string name;
   std::function<void(Home&)> setup;
   int status;            // 0 normal run, 1 error screen, 3 unhandled-failure report
-  std::string message;   // the line on standard error after the error screen
+  std::string message;   // the line on standard error after the error screen, less its place
   std::vector<Change> changes;
   RunSettings settings{};
 };
@@ -119,6 +119,19 @@ void make_folder(Home& h, const std::string& rel) {
 std::string long_destination(size_t length) {
   constexpr size_t kRest = 11 + 10 + 1 + 3 + 6;
   return std::string(length - kRest - 4, 'N') + ".TXT";
+}
+
+// The message of the one line on standard error, without the place in
+// parentheses that follows it (the whole-program failure table checks the
+// places exactly); "" for nothing on standard error, and the whole text when
+// it is not one such line.
+std::string message_of(const std::string& err) {
+  if (err.empty()) return err;
+  if (!err.ends_with("\n") || err.find('\n') != err.size() - 1) return err;
+  std::string text = err.substr(0, err.size() - 1);
+  size_t bang = text.find("! ");
+  if (bang != std::string::npos && text.compare(bang + 1, 2, " (") == 0 && text.ends_with(")")) text.resize(bang + 1);
+  return text;
 }
 
 std::vector<Change> recorded(const std::string& next) { return {{"T/A.DAT", {line(next)}}}; }
@@ -509,7 +522,7 @@ TEST_P(BadInput, EndsDefinedQuicklyAndChangesOnlyItsFiles) {
     EXPECT_NE(run.out.find("Unhandled failure"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
   } else {
-    EXPECT_EQ(run.err, row.status == 1 ? row.message + "\n" : "");
+    EXPECT_EQ(message_of(run.err), row.status == 1 ? row.message : "") << run.err;
     EXPECT_EQ(run.out, "");
   }
 
