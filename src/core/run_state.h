@@ -2,13 +2,16 @@
 // uses. There is one RunState per run; steps take it and nothing else.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/channels.h"
 #include "platform/command_runner.h"
 #include "platform/drives.h"
+#include "platform/file_lock.h"
 #include "platform/screen.h"
 
 namespace kestrel {
@@ -36,7 +39,8 @@ struct Whereabouts {
 };
 
 struct RunState {
-  RunState(Drives& d, Channels& c, Screen& s, CommandRunner& r) : drives(d), channels(c), screen(s), commands(r) {}
+  RunState(Drives& d, Channels& c, Screen& s, CommandRunner& r)
+      : tray_turn(d.files()), drives(d), channels(c), screen(s), commands(r) {}
 
   std::string error_message;
   Whereabouts where;
@@ -58,6 +62,14 @@ struct RunState {
   std::string previous_slide;
   std::string chosen_slide;
   std::string slide_description;
+
+  // How long a wait for a file held by another program or run may last
+  // (--wait-limit); none: as long as the hold.
+  std::optional<std::chrono::milliseconds> wait_limit;
+  // When the wait under way began, in the file system's clock; none between waits.
+  std::optional<int64_t> waiting_since_ns;
+  // This run's turn at the tray being processed, against overlapping runs.
+  FileLock tray_turn;
 
   Trap active_trap = nullptr;
   int state_file_creations = 0;  // by the state file's trap, for one open

@@ -82,6 +82,15 @@ class FileSystem {
   // Another program keeps a lock on the open file. Never blocks.
   virtual bool held_by_another_program(int fd) = 0;
 
+  // -- Turns between runs (see file_lock.h)
+  // Opens the regular file `path` only to lock it: for writing where allowed,
+  // without cutting or creating anything, else for reading. A FIFO or a
+  // device is never opened (kOther).
+  virtual Status open_to_lock(const std::string& path, int* fd) = 0;
+  // Takes an exclusive lock on the file open on `fd`, never waiting: kHeld
+  // while another open file holds one. Closing `fd` drops it.
+  virtual Status try_lock(int fd) = 0;
+
   // -- Temporary files, for replacing a file whole
   // A new file in `folder` that has no name yet and vanishes if the process
   // dies; kOther where the host or the file system has no such files.

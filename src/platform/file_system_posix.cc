@@ -177,6 +177,32 @@ class PosixFileSystem : public FileSystem {
 
   bool held_by_another_program(int fd) override { return record_locked(fd) || flock_locked(fd); }
 
+  // flock, not a record lock: it belongs to the open file, so closing other
+  // descriptors of the same file keeps it (see file_lock.h). Non-blocking,
+  // so a FIFO that appears between the test and the open cannot stall it.
+  Status open_to_lock(const std::string& path, int* fd) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return from_errno();
+    if (!S_ISREG(st.st_mode)) return Status::from_host(EINVAL);
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    *fd = ::open(path.c_str(), O_WRONLY | kFlags);
+    if (*fd < 0) *fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (*fd < 0) return from_errno();
+    if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(*fd);
+      *fd = -1;
+      return Status::from_host(EINVAL);
+    }
+    return {};
+  }
+
+  Status try_lock(int fd) override {
+    int result;
+    do result = flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? Status{} : from_errno();
+  }
+
   Status create_unnamed(const std::string& folder, int* fd) override {
     *fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     return result(*fd >= 0);

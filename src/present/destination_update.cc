@@ -4,23 +4,17 @@
 // copies the chosen slide over it.
 #include "present/destination_update.h"
 
-#include <chrono>
 #include <string>
 
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "platform/command_runner.h"
 #include "platform/failure.h"
+#include "present/waiting.h"
 
 namespace kestrel {
 
 namespace {
-
-constexpr std::string_view kWaitMessage = " \xAE\xAE\xAE The destination file is open ... Please wait! \xAF\xAF\xAF ";
-
-// Another program may hold the destination for minutes; look again this
-// often, asleep in between.
-constexpr auto kRetryPause = std::chrono::milliseconds(100);
 
 // Paths go into the command line between double quotes: a quote would end
 // the path early, and a control character has no business in a file name.
@@ -67,6 +61,7 @@ void update_destination(RunState& s) {
 
 void probe_destination(RunState& s, std::string_view path) {
   s.error_message = messages::kSharing;
+  start_waiting(s);
   // The destination line names it.
   note_place(s, s.tray_path, 1, path);
   retry_under_trap(s, destination_busy_trap, "showing the wait message", [&] {
@@ -85,13 +80,7 @@ void probe_destination(RunState& s, std::string_view path) {
 }
 
 void destination_busy_trap(RunState& s) {
-  Screen& screen = s.screen;
-  screen.move_cursor(6, 13);
-  screen.set_colours(30, 5);
-  screen.print_line(kWaitMessage);
-  screen.set_colours(15, 1);
-  screen.flush();
-  s.drives.files().sleep(kRetryPause);
+  wait_once_more(s, "waiting for " + s.destination + ", which another program holds");
 }
 
 }  // namespace kestrel

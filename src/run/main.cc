@@ -50,5 +50,6 @@ int main(int argc, char** argv) {
   restore_terminal_on_signals();
   auto commands = make_process_runner(drives, screen);
   RunState state(drives, channels, screen, *commands);
+  state.wait_limit = read.options.wait_limit;
   return run_rotation(state);
 }

@@ -16,11 +16,20 @@ struct OptionRow {
   std::string (*apply)(Options& options, const std::string& value);
 };
 
+// A whole number of seconds, up to 999,999,999 (more than 31 years).
+std::string read_wait_limit(Options& o, const std::string& value) {
+  bool digits = !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) return "--wait-limit takes a whole number of seconds, not '" + value + "'";
+  o.wait_limit = std::chrono::seconds(std::stoll(value));
+  return {};
+}
+
 const OptionRow kOptions[] = {
     {{"help", 'h', nullptr}, "show this help and exit",
      [](Options& o, const std::string&) { o.help = true; return std::string(); }},
     {{"version", 'V', nullptr}, "show the version and exit",
      [](Options& o, const std::string&) { o.version = true; return std::string(); }},
+    {{"wait-limit", 0, "SECONDS"}, "wait at most SECONDS for a held destination or tray", read_wait_limit},
 };
 
 // The word an option is written as: "--name", "--name=VALUE".

@@ -3,6 +3,8 @@
 // it, so an option is added in one place.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -11,6 +13,8 @@ namespace kestrel {
 struct Options {
   bool help = false;
   bool version = false;
+  // --wait-limit: how long to wait for a held destination or tray.
+  std::optional<std::chrono::seconds> wait_limit;
 };
 
 struct ReadOptions {

@@ -10,6 +10,7 @@
 #include "rotation/select_linear.h"
 #include "rotation/select_random.h"
 #include "rotation/state_file.h"
+#include "run/tray_turn.h"
 
 namespace kestrel {
 
@@ -42,6 +43,7 @@ void run_tray_loop(RunState& s, void (*pass)(RunState&)) {
 
 void process_tray(RunState& s) {
   read_tray_line(s);
+  take_tray_turn(s);
   open_tray_file(s);
   read_destination(s);
   open_tray_file(s);
@@ -57,6 +59,7 @@ void process_tray(RunState& s) {
   update_destination(s);
   s.channels.close(kTrayChannel);
   s.channels.close(kStateChannel);
+  end_tray_turn(s);
 }
 
 int run_rotation(RunState& s) {

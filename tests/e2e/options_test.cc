@@ -38,11 +38,19 @@ TEST(Options, EachOptionAndEachMistake) {
       {{"--help", "HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
       {{"--", "--help"}, 2, Shows::kNothing, "kestrel: unexpected argument '--help'"},
       {{"-"}, 2, Shows::kNothing, "kestrel: unexpected argument '-'"},
+      {{"--wait-limit"}, 2, Shows::kNothing, "kestrel: option '--wait-limit' requires an argument"},
+      {{"--wait-limit=", "--help"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not ''"},
+      {{"--wait-limit=-1"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '-1'"},
+      {{"--wait=1.5"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '1.5'"},
+      {{"--wait-limit", "1e3"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '1e3'"},
+      {{"--wait-limit=9999999999"}, 2, Shows::kNothing,
+       "kestrel: --wait-limit takes a whole number of seconds, not '9999999999'"},
+      {{"--wait-limit=5", "--help"}, 0, Shows::kHelp, ""},
   };
   Home home;
   std::string help = home.run_plain({"--help"}).out;
   ASSERT_TRUE(help.starts_with("usage: kestrel [-")) << help;
-  for (const char* line : {"\n  -h, --help ", "\n  -V, --version "})
+  for (const char* line : {"\n  -h, --help ", "\n  -V, --version ", "\n      --wait-limit=SECONDS "})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   EXPECT_NE(help.find("KESTREL_DRIVES"), std::string::npos);
   EXPECT_NE(help.find("Exit status"), std::string::npos);

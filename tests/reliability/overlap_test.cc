@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/file_lock.h"
 #include "runs.h"
 #include "tree_snapshot.h"
 #include "two_trays.h"
@@ -28,6 +29,17 @@ namespace {
 // on the error screen of the home directory probe, and nothing is lost. Any
 // other message would mean a run saw something half done.
 const std::string kSharedListing = "KESTREL ERROR: Unable to determine home directory!";
+
+// A run that found another at a tray says so, once for each tray it waited at.
+bool waited_for_turn(const std::string& err) {
+  const std::string lead = "kestrel: waiting for another run to finish with C:\\";
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    if (end == std::string::npos || err.compare(at, lead.size(), lead) != 0) return false;
+    at = end + 1;
+  }
+  return true;
+}
 
 int setting(const char* name, int fallback) {
   const char* text = std::getenv(name);
@@ -104,7 +116,7 @@ TEST(Overlap, RunsStartedTogetherKeepEveryFileWholeAndEndDefined) {
     reads += reader.reads();
     for (const auto& outcome : outcomes) {
       std::string message = outcome.err.empty() ? "" : outcome.err.substr(0, outcome.err.size() - 1);
-      bool normal = outcome.exit_status == 0 && outcome.err.empty();
+      bool normal = outcome.exit_status == 0 && (outcome.err.empty() || waited_for_turn(outcome.err));
       bool defined = outcome.exit_status == 1 && !outcome.err.empty() && outcome.err.back() == '\n' &&
                      message == kSharedListing;
       EXPECT_TRUE(normal || defined) << when << ": exit " << outcome.exit_status << ", stderr \"" << outcome.err
@@ -130,6 +142,129 @@ TEST(Overlap, RunsStartedTogetherKeepEveryFileWholeAndEndDefined) {
               rounds, runs, reads);
   for (const auto& [ending, count] : endings) std::printf("  %4d  %s\n", count, ending.c_str());
   for (const auto& [path, count] : left) std::printf("  left after %d rounds: %s\n", count, path.c_str());
+}
+
+// A linear tray of 40 slides named in two homes: the home folder and H2,
+// each with a KESTREL.CFG naming C:\\C\\SHOW.TRY.
+constexpr int kCountedSlides = 40;
+const std::string kCountedTray = "C:\\C\\SHOW.TRY";
+const std::string kTurnWait = "kestrel: waiting for another run to finish with " + kCountedTray + "\n";
+
+struct CountedTray {
+  explicit CountedTray(const Home& home) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < kCountedSlides; ++i) {
+      slides.push_back("S" + std::to_string(i) + ".BIN");
+      lines.push_back(slides.back() + ", slide " + std::to_string(i));
+    }
+    home.tray("C/SHOW.TRY", "C:\\OUT\\SHOW.BIN", lines);
+    home.write("C/SHOW.DAT", slides[0] + "\r\n");
+    home.write("OUT/SHOW.BIN", "old\n");
+    home.config({Home::config_line("LINEAR", kCountedTray)});
+    home.write("H2/KESTREL.CFG", Home::config_line("LINEAR", kCountedTray) + "\r\n");
+  }
+  // The slide the state file names, or -1.
+  int position(const Home& home) const {
+    std::string text = home.read("C/SHOW.DAT");
+    for (int i = 0; i < kCountedSlides; ++i)
+      if (text == slides[static_cast<size_t>(i)] + "\r\n") return i;
+    return -1;
+  }
+  std::vector<std::string> slides;
+};
+
+// Runs that overlap take turns at the tray: N runs started together advance
+// it exactly N slides, and afterwards the destination holds the slide the
+// state file names. Half the runs start in the second home, which names the
+// same tray file. A run that waited for its turn says so, once, on standard
+// error. KESTREL_OVERLAP_COUNT_ROUNDS sets the rounds of each size.
+TEST(Overlap, RunsThatOverlapEachAdvanceTheTrayOnce) {
+  const int rounds = setting("KESTREL_OVERLAP_COUNT_ROUNDS", 3);
+  Home home;
+  CountedTray tray(home);
+  std::map<int, std::pair<int, int>> waited;  // runs started together: runs that waited, of all
+
+  for (int runs : {4, 8, 16}) {
+    for (int round = 0; round < rounds; ++round) {
+      std::string when = std::to_string(runs) + " runs, round " + std::to_string(round);
+      int before = tray.position(home);
+      ASSERT_GE(before, 0) << when;
+      int gate[2];
+      ASSERT_EQ(pipe(gate), 0);
+      std::vector<std::unique_ptr<PlainProcess>> started;
+      for (int i = 0; i < runs; ++i) {
+        RunSettings settings;
+        settings.start_gate = gate[0];
+        if (i % 2) settings.folder = "H2";
+        started.push_back(std::make_unique<PlainProcess>(home, settings));
+      }
+      std::string go(static_cast<size_t>(runs), 'g');
+      ASSERT_EQ(write(gate[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+      for (auto& process : started) {
+        Outcome outcome = process->finish();
+        EXPECT_EQ(outcome.exit_status, 0) << when << ": stderr \"" << outcome.err << "\"";
+        EXPECT_TRUE(outcome.err.empty() || outcome.err == kTurnWait) << when << ": stderr \"" << outcome.err << "\"";
+        EXPECT_EQ(outcome.out, "") << when;
+        waited[runs].first += outcome.err == kTurnWait;
+        ++waited[runs].second;
+      }
+      close(gate[0]);
+      close(gate[1]);
+      int after = tray.position(home);
+      EXPECT_EQ(after, (before + runs) % kCountedSlides) << when << ": the tray advanced from " << before << " to " << after;
+      ASSERT_GE(after, 0) << when;
+      EXPECT_EQ(home.read("OUT/SHOW.BIN"), "slide " + tray.slides[static_cast<size_t>(after)] + "\n")
+          << when << ": the destination is not the slide the state file names";
+    }
+  }
+  for (const auto& [runs, counts] : waited)
+    std::printf("%d x %d runs started together: each advanced the tray once; %d of %d waited for their turn\n",
+                rounds, runs, counts.first, counts.second);
+}
+
+// Another program, or a stopped run, holds the tray file or the destination:
+// the run without a terminal says once what it waits for, goes on when the
+// hold ends, and with --wait-limit gives up after it with the sharing error.
+TEST(Overlap, AWaitIsToldOnceAndEndsWithTheHoldOrTheLimit) {
+  struct Case {
+    const char* held;  // the file locked, relative to the home
+    std::string told;     // the line on standard error
+    std::string ended;    // the message after --wait-limit=1
+    bool state_recorded;  // the run has written the state file before it waits
+  };
+  const Case cases[] = {
+      {"T/A.TRY", "kestrel: waiting for another run to finish with C:\\T\\A.TRY\n",
+       "KESTREL ERROR: File sharing error! (C:\\T\\A.TRY)\n", false},
+      {"O.TXT", "kestrel: waiting for C:\\O.TXT, which another program holds\n",
+       "KESTREL ERROR: File sharing error! (C:\\T\\A.TRY:1: C:\\O.TXT)\n", true},
+  };
+  for (const Case& c : cases) {
+    for (bool limited : {false, true}) {
+      SCOPED_TRACE(std::string(c.held) + (limited ? ", --wait-limit=1" : ", no limit"));
+      Home home;
+      home.tray("T/A.TRY", "C:\\O.TXT", {"A.TXT, first", "B.TXT, second"});
+      home.write("T/A.DAT", "A.TXT\r\n");
+      home.write("O.TXT", "old\n");
+      home.config({Home::config_line("LINEAR", "C:\\T\\A.TRY")});
+      FileLock hold(host_file_system());
+      ASSERT_EQ(hold.try_take(home.path(c.held)), FileLock::Attempt::kTaken);
+      RunSettings settings;
+      if (limited) settings.arguments = {"--wait-limit=1"};
+      PlainProcess run(home, settings);
+      if (!limited) {
+        double give_up = monotonic_seconds() + 20;
+        while (run.err_so_far().empty() && monotonic_seconds() < give_up) usleep(10000);
+        ASSERT_EQ(run.err_so_far(), c.told);
+        usleep(300000);  // several more attempts, none of them told again
+        hold.release();
+      }
+      Outcome outcome = run.finish();
+      EXPECT_EQ(outcome.exit_status, limited ? 1 : 0);
+      EXPECT_EQ(outcome.err, limited ? c.told + c.ended : c.told);
+      EXPECT_EQ(home.read("T/A.DAT"), !limited || c.state_recorded ? "B.TXT\r\n" : "A.TXT\r\n");
+      EXPECT_EQ(home.read("O.TXT"), limited ? "old\n" : "slide B.TXT\n");
+    }
+  }
 }
 
 }  // namespace

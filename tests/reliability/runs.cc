@@ -34,12 +34,16 @@ struct ExecArgs {
     }
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    argv = {program.data(), nullptr};
+    arguments = settings.arguments;
+    argv = {program.data()};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
   }
   std::string program;
   std::string cwd;
   std::vector<std::string> env;
   std::vector<char*> envp;
+  std::vector<std::string> arguments;
   std::vector<char*> argv;
 };
 
@@ -121,6 +125,16 @@ Outcome PlainProcess::finish() {
   outcome.out = read_all(out_);
   outcome.err = read_all(err_);
   return outcome;
+}
+
+// pread, not lseek and read: the run writes through the same open file.
+std::string PlainProcess::err_so_far() const {
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = pread(err_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0)
+    bytes.append(buffer, static_cast<size_t>(n));
+  return bytes;
 }
 
 Outcome run_plain(const Home& home, const RunSettings& settings) { return PlainProcess(home, settings).finish(); }

@@ -18,6 +18,7 @@ struct RunSettings {
   bool unprivileged = false;             // run as uid and gid 65534
   double timeout_seconds = 20;
   int start_gate = -1;  // when set, the run waits for one byte from it before it starts
+  std::vector<std::string> arguments{};  // the command line after the program's name
 };
 
 struct Outcome {
@@ -37,6 +38,8 @@ class PlainProcess {
   PlainProcess(const PlainProcess&) = delete;
   PlainProcess& operator=(const PlainProcess&) = delete;
   Outcome finish();
+  // What the run has written to standard error so far.
+  std::string err_so_far() const;
 
  private:
   pid_t pid_ = -1;

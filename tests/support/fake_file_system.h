@@ -20,7 +20,7 @@ class FakeFileSystem : public FileSystem {
   enum Op {
     kStatus, kNameExists, kReadFolder, kReadLink, kCheckWritable, kRemove, kRename, kChangeDirectory,
     kOpen, kRead, kWrite, kFlush, kClose, kHeld,
-    kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSleep,
+    kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSleep, kOpenToLock, kLock,
   };
   struct Call {
     Op op;
@@ -132,6 +132,17 @@ class FakeFileSystem : public FileSystem {
     return !check(on(kHeld, fd)).ok() || real_.held_by_another_program(fd);
   }
 
+  Status open_to_lock(const std::string& path, int* fd) override {
+    if (Status s = check({kOpenToLock, path}); !s.ok()) return s;
+    Status s = real_.open_to_lock(path, fd);
+    return opened(path, s, *fd);
+  }
+  // Refused with kHeld, the lock is held by another run.
+  Status try_lock(int fd) override {
+    if (Status s = check(on(kLock, fd)); !s.ok()) return s;
+    return real_.try_lock(fd);
+  }
+
   Status create_unnamed(const std::string& folder, int* fd) override {
     if (Status s = check({kCreateUnnamed, folder}); !s.ok()) return s;
     Status s = real_.create_unnamed(folder, fd);
@@ -158,7 +169,8 @@ class FakeFileSystem : public FileSystem {
   int64_t process_id() override { return real_.process_id(); }
   bool process_exists(int64_t pid) override { return real_.process_exists(pid); }
 
-  int64_t now_ns() override { return real_.now_ns(); }
+  // Time passes by the sleeps too, so a wait with a limit ends at once.
+  int64_t now_ns() override { return real_.now_ns() + std::chrono::nanoseconds(slept_).count(); }
   void sleep(std::chrono::milliseconds pause) override {
     calls_.push_back({kSleep, ""});
     slept_ += pause;
