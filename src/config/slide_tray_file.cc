@@ -56,7 +56,35 @@ void read_destination(RunState& s) {
   restore_default_message(s);
 }
 
+namespace {
+
+// Where the destination leads, found before the slide check leaves the home
+// directory, against which a relative destination is resolved.
+FilePlace destination_place(RunState& s) {
+  try {
+    return place_of(s.drives.files(), s.drives.host_path(s.destination));
+  } catch (const Failure&) {
+    return {};  // a path no file has; the probe refuses it
+  }
+}
+
+// A slide the destination leads to would be lost to the copy. Only a
+// destination that exists can be a slide, so only then is each looked at.
+void refuse_destination_among(RunState& s, const FilePlace& destination, const MatchedEntries& slides) {
+  if (!destination.exists) return;
+  for (const auto& name : slides.names)
+    if (place_of(s.drives.files(), path_in(slides.host_dir, name)) == destination) refuse_own_destination(s);
+}
+
+}  // namespace
+
+void refuse_own_destination(RunState& s) {
+  note_place(s, s.tray_path, 1, s.destination);  // the destination line names it
+  fail_with_message(s, messages::kUpdateDestination);
+}
+
 void check_slides(RunState& s) {
+  FilePlace destination = destination_place(s);
   s.error_message = messages::kTrayPath;
   note_place(s, kConfigurationName, s.tray_index, s.tray_directory);
   s.drives.change_directory(folder_to_enter(s.tray_directory));
@@ -79,7 +107,7 @@ void check_slides(RunState& s) {
     s.error_message = messages::kSlideNotFound;
     note_place(s, s.tray_path, line, s.last_tray_slide);
     s.screen.move_cursor(12, 1);
-    list_files(s.screen, s.drives, s.last_tray_slide);
+    refuse_destination_among(s, destination, list_files(s.screen, s.drives, s.last_tray_slide));
     ++count;
   } while (!s.channels.at_end(kTrayChannel));
   s.screen.set_colours(7, 0);

@@ -23,8 +23,13 @@ std::string folder_to_enter(const std::string& tray_directory);
 // Cuts a slide line at its last comma; a line without one is a failure.
 SlideLine split_slide_line(std::string_view line);
 
+// Ends the run with " KESTREL ERROR: Error updating destination file! ": the
+// destination is one of the tray's own files, which the copy would destroy.
+[[noreturn]] void refuse_own_destination(RunState& s);
+
 void open_tray_file(RunState& s);
 void read_destination(RunState& s);
+// Also refuses a destination that is one of the slides.
 void check_slides(RunState& s);
 
 }  // namespace kestrel

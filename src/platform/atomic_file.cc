@@ -25,13 +25,9 @@ std::string temporary_prefix(const std::string& name) {
 
 // A symbolic link is followed to the file it names, so the link stays.
 std::string resolve_links(FileSystem& files, const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    std::string link;
-    if (!files.read_link(current, &link).ok() || link.empty()) return current;
-    current = link[0] == '/' ? link : folder_of(current) + "/" + link;
-  }
-  fail_errno("resolve", path, ELOOP);
+  std::string end;
+  if (!follow_links(files, path, &end)) fail_errno("resolve", path, ELOOP);
+  return end;
 }
 
 // Removes the temporaries in `folder` left by processes that no longer run. A

@@ -1,11 +1,43 @@
 #include "platform/file_system.h"
 
+#include "platform/drives.h"
+
 namespace kestrel {
 
+bool follow_links(FileSystem& files, const std::string& path, std::string* end) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    std::string link;
+    if (!files.read_link(current, &link).ok() || link.empty()) {
+      *end = current;
+      return true;
+    }
+    current = link[0] == '/' ? link : folder_of(current) + "/" + link;
+  }
+  *end = current;
+  return false;
+}
+
+FilePlace place_of(FileSystem& files, const std::string& path) {
+  FilePlace place;
+  FileStatus status;
+  if (files.status(path, &status).ok()) {
+    place.exists = true;
+    place.id = status.id;
+    return place;
+  }
+  std::string end;
+  if (!follow_links(files, path, &end) || !files.status(folder_of(end), &status).ok()) {
+    place.name = end;
+    return place;
+  }
+  place.id = status.id;
+  place.name = name_of(end);
+  return place;
+}
+
 bool same_host_file(FileSystem& files, const std::string& a, const std::string& b) {
-  FileStatus status_a, status_b;
-  if (files.status(a, &status_a).ok() && files.status(b, &status_b).ok()) return status_a.id == status_b.id;
-  return a == b;
+  return place_of(files, a) == place_of(files, b);
 }
 
 }  // namespace kestrel

@@ -115,8 +115,22 @@ class FileSystem {
 // The host's own file system and clock.
 FileSystem& host_file_system();
 
-// Two host paths name the same file when the file system says so; paths of
-// which one is missing are compared as written.
+// Follows the chain of symbolic links at `path` to the path it ends at
+// (`path` itself when it is no link). False after 40 links: a loop.
+bool follow_links(FileSystem& files, const std::string& path, std::string* end);
+
+// Where a host path leads: the file itself when it exists; otherwise the
+// name it would be made under in its folder, symbolic links followed, so a
+// file that does not exist yet is told apart too.
+struct FilePlace {
+  bool exists = false;
+  FileId id;         // the file; when it does not exist, its folder
+  std::string name;  // when it does not exist: its name there (the whole path if the folder is missing too)
+  bool operator==(const FilePlace&) const = default;
+};
+FilePlace place_of(FileSystem& files, const std::string& path);
+
+// Two host paths name the same file (see FilePlace).
 bool same_host_file(FileSystem& files, const std::string& a, const std::string& b);
 
 }  // namespace kestrel

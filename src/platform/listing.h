@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "platform/drives.h"
+#include "platform/matched_entries.h"
 #include "platform/screen.h"
 
 namespace kestrel {
 
 // Writes at the cursor, in the current colours: the current directory of the
 // pattern's drive, each matching name, and the bytes free. Nothing matching
-// is a failure, raised after the first line.
-void list_files(Screen& screen, Drives& drives, std::string_view pattern);
+// is a failure, raised after the first line. Gives back what matched.
+MatchedEntries list_files(Screen& screen, Drives& drives, std::string_view pattern);
 
 }  // namespace kestrel

@@ -42,11 +42,15 @@ void replace_state_file(RunState& s, std::string_view line) {
 
 }  // namespace
 
+std::string state_file_path_of(const RunState& s) {
+  return s.tray_directory + "\\" + state_file_stem(s.tray_file_name) + ".DAT";
+}
+
 void open_state_file(RunState& s) {
   s.error_message = messages::kOpenState;
   // The tray file's name, from the configuration line, decides the name.
   note_place(s, kConfigurationName, s.tray_index, s.tray_path);
-  s.state_file_path = s.tray_directory + "\\" + state_file_stem(s.tray_file_name) + ".DAT";
+  s.state_file_path = state_file_path_of(s);
   // A tray file named like its own state file would be overwritten by it.
   if (s.drives.same_file(s.tray_path, s.state_file_path))
     fail("the tray file " + s.tray_path + " is its own state file");

@@ -2,9 +2,15 @@
 // last, the tray's only memory from one run to the next.
 #pragma once
 
+#include <string>
+
 #include "core/run_state.h"
 
 namespace kestrel {
+
+// The tray's state file: tray_directory, "\", the tray file's name up to its
+// first dot, ".DAT". A failure for a name without a dot in reach.
+std::string state_file_path_of(const RunState& s);
 
 void open_state_file(RunState& s);
 void state_file_missing_trap(RunState& s);

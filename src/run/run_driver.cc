@@ -10,6 +10,7 @@
 #include "rotation/select_linear.h"
 #include "rotation/select_random.h"
 #include "rotation/state_file.h"
+#include "run/own_files.h"
 #include "run/tray_turn.h"
 
 namespace kestrel {
@@ -48,6 +49,7 @@ void process_tray(RunState& s) {
   read_destination(s);
   open_tray_file(s);
   check_slides(s);
+  check_destination(s);
   open_state_file(s);
   open_tray_file(s);
   if (s.order_keyword == "LINEAR")

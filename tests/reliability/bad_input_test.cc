@@ -113,6 +113,12 @@ void make_folder(Home& h, const std::string& rel) {
   h.dir().mkdir(rel);
 }
 
+// The usual home with another destination.
+void own_destination(Home& h, const std::string& destination) {
+  base(h);
+  tray_text(h, line("DESTINATION=" + destination) + line("A.TXT, first") + line("B.TXT, second"));
+}
+
 // The name, in the home folder, of a destination that makes the copy
 // command of the usual home `length` characters long: "COPY /Y /V ", the
 // slide C:\T\B.TXT, a blank, C:\ and the name, " > NUL".
@@ -380,6 +386,55 @@ std::vector<Row> rows() {
          make_link(h, "O.TXT", "SHOW/REAL.TXT");
        },
        0, "", {{"T/A.DAT", {line("B.TXT")}}, {"SHOW/REAL.TXT", {slide("B.TXT")}}}},
+      // A destination that is one of the tray's own files is refused before
+      // anything is written: no slide, tray, state file or KESTREL.CFG is lost.
+      {"the destination is a slide the run does not choose", [](Home& h) { own_destination(h, "C:\\T\\A.TXT"); }, 1,
+       kUpdateDestination, {}},
+      {"the destination is the slide the run chooses", [](Home& h) { own_destination(h, "C:\\T\\B.TXT"); }, 1,
+       kUpdateDestination, {}},
+      {"the destination is the tray file", [](Home& h) { own_destination(h, "C:\\T\\A.TRY"); }, 1,
+       kUpdateDestination, {}},
+      {"the destination is the state file", [](Home& h) { own_destination(h, "C:\\T\\A.DAT"); }, 1,
+       kUpdateDestination, {}},
+      {"the destination is the state file, not made yet",
+       [](Home& h) {
+         own_destination(h, "C:\\T\\A.DAT");
+         std::remove(h.path("T/A.DAT").c_str());
+       },
+       1, kUpdateDestination, {}},
+      {"the destination is KESTREL.CFG", [](Home& h) { own_destination(h, "C:\\KESTREL.CFG"); }, 1,
+       kUpdateDestination, {}},
+      {"the destination is KESTREL.CFG, named from the home folder", [](Home& h) { own_destination(h, "kestrel.cfg"); },
+       1, kUpdateDestination, {}},
+      {"the destination is a slide, named through ..",
+       [](Home& h) { own_destination(h, "C:\\O\\..\\T\\.\\A.TXT"); h.dir().mkdir("O"); }, 1, kUpdateDestination, {}},
+      {"the destination is a hard link to a slide",
+       [](Home& h) {
+         base(h);
+         std::remove(h.path("O.TXT").c_str());
+         ASSERT_EQ(link(h.path("T/A.TXT").c_str(), h.path("O.TXT").c_str()), 0);
+       },
+       1, kUpdateDestination, {}},
+      {"the destination is a link to a slide",
+       [](Home& h) {
+         base(h);
+         make_link(h, "O.TXT", "T/A.TXT");
+       },
+       1, kUpdateDestination, {}},
+      {"the destination is a link to the state file, not made yet",
+       [](Home& h) {
+         base(h);
+         std::remove(h.path("T/A.DAT").c_str());
+         make_link(h, "O.TXT", "T/A.DAT");
+       },
+       1, kUpdateDestination, {}},
+      {"the destination is a slide of another tray: allowed",
+       [](Home& h) {
+         base(h);
+         h.tray("U/B.TRY", "C:\\O.TXT", {"X.TXT, x", "Y.TXT, y"});
+         tray_text(h, line("DESTINATION=C:\\U\\X.TXT") + line("A.TXT, first") + line("B.TXT, second"));
+       },
+       0, "", {{"T/A.DAT", {line("B.TXT")}}, {"U/X.TXT", {slide("B.TXT")}}}},
       {"a read-only destination",
        [](Home& h) {
          base(h);

@@ -1,0 +1,24 @@
+#include "run/own_files.h"
+
+#include <string>
+
+#include "config/slide_tray_file.h"
+#include "platform/failure.h"
+#include "rotation/state_file.h"
+
+namespace kestrel {
+
+void check_destination(RunState& s) {
+  FileSystem& files = s.drives.files();
+  FilePlace destination = place_of(files, s.drives.host_path(s.destination));
+  std::string own[3] = {s.tray_path, "KESTREL.CFG", ""};
+  try {
+    own[2] = state_file_path_of(s);
+  } catch (const Failure&) {
+    // No state file can be named; opening it fails next.
+  }
+  for (const auto& path : own)
+    if (!path.empty() && place_of(files, s.drives.host_path(path)) == destination) refuse_own_destination(s);
+}
+
+}  // namespace kestrel
