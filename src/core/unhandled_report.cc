@@ -1,6 +1,6 @@
 // The unhandled-failure report: a failure that reached no trap is named on
-// the screen, the files are closed and, when someone is at the terminal, the
-// run waits for a key before it ends.
+// the screen, the files are closed and, when the screen is drawn on a
+// terminal, the run waits for a key before it ends.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -40,7 +40,9 @@ void report_unhandled(RunState& s, const Failure& failure, std::string_view task
     // Already reporting; the files are closed as far as they can be.
   }
   if (s.screen.on_terminal()) write_all(1, "\x1b[?25h");
-  if (is_terminal(0) && is_terminal(1)) wait_for_key();
+  // Only a run that draws its screen stops for a key: one that draws nothing
+  // (quiet, a dumb or small terminal) was not meant to wait for anybody.
+  if (s.screen.on_terminal() && is_terminal(0)) wait_for_key();
   throw RunEnded{kExitUnhandled};
 }
 

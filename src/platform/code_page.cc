@@ -1,8 +1,14 @@
 #include "platform/code_page.h"
 
+#include <algorithm>
+#include <array>
+
 namespace kestrel {
 
 namespace {
+
+constexpr char kPrintableAscii[] =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 
 // Glyphs of bytes 00h-1Fh (the PC shows control codes as symbols) and 7Fh-FFh.
 constexpr char16_t kLow[32] = {
@@ -23,13 +29,49 @@ constexpr char16_t kHigh[128] = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+// What a terminal that lacks a glyph shows for it: a close ASCII text, for
+// the same bytes as the two tables above (00h-1Fh, then 7Fh-FFh).
+constexpr std::string_view kLowStandIn[32] = {
+    " ", "o", "o", "*", "*", "*", "*", "*", "#", "o", "#", "o", "o", "*", "*", "*",
+    ">", "<", "|", "!!", "P", "S", "-", "|", "^", "v", ">", "<", "L", "-", "^", "v"};
+constexpr std::string_view kHighStandIn[128] = {
+    "C", "u", "e", "a", "a", "a", "a", "c", "e", "e", "e", "i", "i", "i", "A", "A",      // 80h
+    "E", "ae", "AE", "o", "o", "o", "u", "u", "y", "O", "U", "c", "L", "Y", "Pt", "f",  // 90h
+    "a", "i", "o", "u", "n", "N", "a", "o", "?", "-", "-", "1/2", "1/4", "!", "<<", ">>",
+    "#", "#", "#", "|", "+", "+", "+", "+", "+", "+", "|", "+", "+", "+", "+", "+",      // B0h
+    "+", "+", "+", "+", "-", "+", "+", "+", "+", "+", "+", "+", "+", "-", "+", "+",      // C0h
+    "+", "+", "+", "+", "+", "+", "+", "+", "+", "+", "+", "#", "#", "#", "#", "#",      // D0h
+    "a", "ss", "G", "p", "S", "s", "u", "t", "F", "O", "O", "d", "oo", "f", "e", "n",   // E0h
+    "=", "+-", ">=", "<=", "|", "|", "/", "~", "o", ".", ".", "v", "n", "2", "#", " "}; // F0h
+
 }  // namespace
+
+std::string_view cp437_stand_in(uint8_t b) {
+  if (b < 0x20) return kLowStandIn[b];
+  if (b == 0x7F) return "^";
+  if (b < 0x80) return std::string_view(kPrintableAscii + (b - 0x20), 1);
+  return kHighStandIn[b - 0x80];
+}
 
 char32_t cp437_code_point(uint8_t b) {
   if (b < 0x20) return kLow[b];
   if (b == 0x7F) return 0x2302;
   if (b < 0x80) return b;
   return kHigh[b - 0x80];
+}
+
+std::optional<uint8_t> cp437_byte(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<uint8_t>(cp);
+  // Built once: 256 entries, searched only for characters beyond ASCII.
+  static const auto kBytes = [] {
+    std::array<std::pair<char32_t, uint8_t>, 256> bytes{};
+    for (int b = 0; b < 256; ++b) bytes[b] = {cp437_code_point(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
+    std::sort(bytes.begin(), bytes.end());
+    return bytes;
+  }();
+  auto found = std::lower_bound(kBytes.begin(), kBytes.end(), std::pair<char32_t, uint8_t>{cp, 0});
+  if (found == kBytes.end() || found->first != cp) return std::nullopt;
+  return found->second;
 }
 
 std::string utf8(char32_t cp) {
@@ -39,8 +81,13 @@ std::string utf8(char32_t cp) {
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }

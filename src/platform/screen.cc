@@ -44,9 +44,9 @@ void Screen::line_feed() {
   std::fill(cells_.end() - kCols, cells_.end(), Cell{' ', attr_});
 }
 
-void Screen::put(uint8_t ch) {
+void Screen::put(Glyph glyph) {
   if (pending_wrap_) line_feed();
-  cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{ch, attr_};
+  cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{glyph.ch, attr_, glyph.wide};
   if (col_ < kCols)
     ++col_;
   else
@@ -54,11 +54,21 @@ void Screen::put(uint8_t ch) {
 }
 
 void Screen::print_line(std::string_view text) {
-  for (char c : text) put(static_cast<uint8_t>(c));
+  for (char c : text) put(Glyph{static_cast<uint8_t>(c)});
+  line_feed();
+}
+
+void Screen::print_line(const Glyphs& text) {
+  for (Glyph glyph : text) put(glyph);
   line_feed();
 }
 
 void Screen::print_centred_line(int row, std::string_view text) {
+  move_cursor(row, round_half_even((kCols - static_cast<double>(text.size())) / 2.0));
+  print_line(text);
+}
+
+void Screen::print_centred_line(int row, const Glyphs& text) {
   move_cursor(row, round_half_even((kCols - static_cast<double>(text.size())) / 2.0));
   print_line(text);
 }
@@ -78,13 +88,13 @@ void Screen::write_teletype(std::string_view bytes) {
         pending_wrap_ = false;
         break;
       case '\t':
-        do put(' ');
+        do put(Glyph{' '});
         while (!pending_wrap_ && (col_ - 1) % 8 != 0);
         break;
       case '\a':
         break;
       default:
-        put(static_cast<uint8_t>(c));
+        put(Glyph{static_cast<uint8_t>(c)});
     }
   }
 }

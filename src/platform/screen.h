@@ -1,5 +1,5 @@
 // The PC colour text screen: 80 columns by 25 rows of cells, each a code page
-// 437 byte and a PC attribute (foreground in bits 0-3, background in bits 4-6,
+// 437 byte (or a character the code page lacks, from UTF-8 text) and a PC attribute (foreground in bits 0-3, background in bits 4-6,
 // blink in bit 7), with a cursor and the current colours. Rows and columns
 // count from 1. Output passing column 80 wraps to the next row; output passing
 // row 25 scrolls the screen up a row. When a terminal is attached, the changes
@@ -13,11 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shown_text.h"
+
 namespace kestrel {
 
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
+  char32_t wide = 0;  // a character the code page lacks; ch is then a question mark
   bool operator==(const Cell&) const = default;
 };
 
@@ -44,6 +47,9 @@ class Screen {
   // print_line on `row`, with as many columns left of the text as right of
   // it; a half column goes to the even side.
   void print_centred_line(int row, std::string_view text);
+  // The same for text already read into glyphs (see shown_text.h).
+  void print_line(const Glyphs& text);
+  void print_centred_line(int row, const Glyphs& text);
   // What a child process prints: CR, LF (which also returns the carriage),
   // BS and TAB move the cursor, BEL is ignored, every other byte is a glyph.
   void write_teletype(std::string_view bytes);
@@ -65,7 +71,7 @@ class Screen {
   std::string row_text(int row) const;
 
  private:
-  void put(uint8_t ch);
+  void put(Glyph glyph);
   void line_feed();
 
   Cells cells_;

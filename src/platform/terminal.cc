@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include <algorithm>
+
 #include "platform/code_page.h"
 #include "platform/tty.h"
 #include "platform/write_all.h"
@@ -14,7 +16,21 @@ std::string cursor_to(int row, int col) { return "\x1b[" + std::to_string(row) +
 
 }  // namespace
 
-Terminal::Terminal(int fd) : fd_(fd) {}
+Terminal::Terminal(int fd, TerminalProfile profile)
+    : fd_(fd), colour_(profile.colour), utf8_(is_utf8_codeset(profile.codeset)) {
+  if (!utf8_) encoder_ = std::make_unique<CharacterEncoder>(profile.codeset);
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<uint8_t>(b);
+    char32_t cp = cp437_code_point(byte);
+    if (utf8_) {
+      code_page_[b] = {utf8(cp)};
+    } else if (auto bytes = encoder_->encode(cp)) {
+      code_page_[b] = {*bytes};
+    } else {
+      for (char c : cp437_stand_in(byte)) code_page_[b].push_back(std::string(1, c));
+    }
+  }
+}
 
 std::string Terminal::attribute_sequence(uint8_t attr) {
   int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
@@ -25,6 +41,45 @@ std::string Terminal::attribute_sequence(uint8_t attr) {
   s += std::to_string(40 + kAnsiOfPc[bg]);
   s += "m";
   return s;
+}
+
+std::string Terminal::sgr(uint8_t attr) const {
+  if (colour_) return attribute_sequence(attr);
+  return (attr & 0x80) ? "\x1b[0;5m" : "\x1b[0m";
+}
+
+std::vector<std::string> Terminal::columns_of_character(char32_t cp) const {
+  if (utf8_) return {utf8(cp)};
+  if (auto bytes = encoder_->encode(cp)) return {*bytes};
+  auto near = encoder_->approximate(cp);
+  if (!near) return {"?"};
+  bool ascii = std::all_of(near->begin(), near->end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (!ascii) return {*near};
+  std::vector<std::string> columns;
+  for (char c : *near) columns.push_back(std::string(1, c));
+  return columns;
+}
+
+const std::vector<std::string>& Terminal::columns_of(uint32_t key) {
+  if (key < 0x100) return code_page_[key];
+  auto found = characters_.find(key - 0x100);
+  if (found == characters_.end())
+    found = characters_.emplace(key - 0x100, columns_of_character(key - 0x100)).first;
+  return found->second;
+}
+
+Terminal::Row Terminal::lay_out(const Screen::Cells& cells, int row, std::array<int, Screen::kCols>* at) {
+  Row shown;
+  int column = 0;
+  for (int c = 0; c < Screen::kCols; ++c) {
+    const Cell& cell = cells[row * Screen::kCols + c];
+    uint32_t key = cell.wide ? 0x100 + cell.wide : cell.ch;
+    if (at) (*at)[c] = std::min(column, Screen::kCols - 1);
+    const auto& parts = columns_of(key);
+    for (size_t part = 0; part < parts.size() && column < Screen::kCols; ++part)
+      shown[column++] = Column{key, static_cast<uint8_t>(part), shown_attribute(cell.attr)};
+  }
+  return shown;
 }
 
 void Terminal::note_clear(uint8_t attr) {
@@ -42,30 +97,39 @@ void Terminal::draw(const Screen::Cells& cells, int cursor_row, int cursor_col) 
   // where painting every blank would cost two thousand.
   if (!known_ && !clear_pending_) note_clear(Cell{}.attr);
   if (clear_pending_) {
-    out += attribute_sequence(clear_attr_);
+    out += sgr(clear_attr_);
     out += "\x1b[2J";
-    attr_ = clear_attr_;
-    drawn_.fill(Cell{' ', clear_attr_});
+    attr_ = shown_attribute(clear_attr_);
+    drawn_.fill(Column{' ', 0, shown_attribute(clear_attr_)});
     known_ = true;
     clear_pending_ = false;
   }
-  for (int i = 0; i < Screen::kRows * Screen::kCols; ++i) {
-    const Cell& c = cells[i];
-    if (drawn_[i] == c) continue;
-    if (at_ != i) out += cursor_to(i / Screen::kCols + 1, i % Screen::kCols + 1);
-    if (attr_ != c.attr) {
-      out += attribute_sequence(c.attr);
-      attr_ = c.attr;
+  // The cursor of a screen scrolled by an outside program's output may stand
+  // on row 25, which is not drawn: the terminal's stays on row 24.
+  int cursor_on = std::min(cursor_row, kDrawnRows) - 1;
+  std::array<int, Screen::kCols> at_column{};
+  for (int row = 0; row < kDrawnRows; ++row) {
+    Row shown = lay_out(cells, row, row == cursor_on ? &at_column : nullptr);
+    for (int col = 0; col < Screen::kCols; ++col) {
+      int i = row * Screen::kCols + col;
+      const Column& c = shown[col];
+      if (drawn_[i] == c) continue;
+      if (at_ != i) out += cursor_to(row + 1, col + 1);
+      if (attr_ != c.attr) {
+        out += sgr(c.attr);
+        attr_ = c.attr;
+      }
+      out += columns_of(c.key)[c.part];
+      drawn_[i] = c;
+      at_ = (col == Screen::kCols - 1) ? -1 : i + 1;
     }
-    out += utf8(cp437_code_point(c.ch));
-    drawn_[i] = c;
-    at_ = (i % Screen::kCols == Screen::kCols - 1) ? -1 : i + 1;
   }
-  int cursor = (cursor_row - 1) * Screen::kCols + (cursor_col - 1);
-  if (at_ != cursor) out += cursor_to(cursor_row, cursor_col);
+  int column = at_column[cursor_col - 1] + 1;
+  int cursor = cursor_on * Screen::kCols + (column - 1);
+  if (at_ != cursor) out += cursor_to(cursor_on + 1, column);
   at_ = cursor;
   if (!out.empty()) write_all(out);
-  remember_restore(cursor_row, cursor_col);
+  remember_restore(cursor_on + 1, column);
 }
 
 void Terminal::restore() {

@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "platform/command_runner.h"
 #include "platform/number_text.h"
+#include "platform/shown_text.h"
 
 namespace kestrel {
 
@@ -29,22 +30,24 @@ constexpr int kBarSteps = 73;
 constexpr auto kBarStepWait = std::chrono::milliseconds(1500) / kBarSteps;
 
 // Keeps both ends of a long path, which tell most about it.
-std::string fit_value(std::string_view label, std::string_view value) {
-  if (label.size() + value.size() <= kWidestLine) return std::string(value);
+Glyphs fit_value(std::string_view label, std::string_view value) {
+  Glyphs shown = shown_glyphs(value);
+  if (label.size() + shown.size() <= kWidestLine) return shown;
   size_t room = kWidestLine - label.size() - 3;
   size_t head = room / 2;
-  std::string fitted(value.substr(0, head));
-  fitted += "...";
-  fitted += value.substr(value.size() - (room - head));
+  Glyphs fitted(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(head));
+  fitted.insert(fitted.end(), 3, Glyph{'.'});
+  fitted.insert(fitted.end(), shown.end() - static_cast<std::ptrdiff_t>(room - head), shown.end());
   return fitted;
 }
 
 // The description without its first character (usually the blank after the
-// comma), with one blank added.
+// comma), with one blank added. A UTF-8 description loses a whole character
+// and is measured in characters.
 std::string display_form(const std::string& description) {
   if (description.empty()) return " ";
-  std::string form = description.substr(1) + " ";
-  if (kNewSlide.size() + form.size() > kWidestLine) return std::string(kTooLong);
+  std::string form = description.substr(first_character_length(description)) + " ";
+  if (kNewSlide.size() + shown_glyphs(form).size() > kWidestLine) return std::string(kTooLong);
   return form;
 }
 
@@ -93,8 +96,12 @@ void show_status_screen(RunState& s) {
 }
 
 void print_centered_line(RunState& s, int row, std::string_view label, std::string_view value) {
-  std::string line(label);
-  line += value;
+  print_centered_line(s, row, label, shown_glyphs(value));
+}
+
+void print_centered_line(RunState& s, int row, std::string_view label, const Glyphs& value) {
+  Glyphs line = code_page_glyphs(label);
+  line.insert(line.end(), value.begin(), value.end());
   s.screen.print_centred_line(row, line);
 }
 

@@ -183,6 +183,57 @@ TEST(StatusScreen, LongPathsAreShortenedInTheMiddle) {
   }
 }
 
+// UTF-8 text is measured in characters for the row-15 limit, the centring
+// and the shortening of long paths; é and É are shown as the code page's
+// glyphs 82h and 90h, a character the code page lacks as itself.
+TEST(StatusScreen, UTF8TextIsMeasuredInCharacters) {
+  std::string e_acute = "\u00E9";
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string too_long = " NEW SLIDE:  SLIDE DESCRIPTION TO LONG TO DISPLAY! ";
+  struct Case {
+    std::string description;
+    std::string line;  // as code page bytes
+    int column;
+    std::string form;  // the display form kept in the run
+  } cases[] = {
+      {" " + times(e_acute, 65), " NEW SLIDE: " + std::string(65, '\x82') + " ", 1, times(e_acute, 65) + " "},
+      {" " + times(e_acute, 66), too_long, 14, too_long.substr(12)},
+      {e_acute + "tat", " NEW SLIDE: tat ", 32, "tat "},
+      {" caf" + e_acute, " NEW SLIDE: caf\x82 ", 32, "caf" + e_acute + " "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    FakeRun run;
+    fill_typical(run.state);
+    run.state.slide_description = c.description;
+    show_status_screen(run.state);
+    expect_row(run.screen, 15, c.column, c.line, kSlideColours);
+    EXPECT_EQ(run.state.slide_description, c.form);
+  }
+
+  FakeRun dash;
+  fill_typical(dash.state);
+  dash.state.slide_description = " \u2014 x";
+  show_status_screen(dash.state);
+  EXPECT_EQ(dash.screen.cell(15, 44).wide, U'\u2014') << "\" NEW SLIDE: \u2014 x \" starts at column 32";
+  EXPECT_EQ(dash.screen.cell(15, 43).ch, ' ');
+  EXPECT_EQ(dash.screen.cell(15, 46).ch, 'x');
+
+  FakeRun path;
+  fill_typical(path.state);
+  std::string tail = "\\" + times("\u00C9", 8) + ".TRY";
+  path.state.tray_path = "C:\\" + times("\u00C9", 100) + tail;
+  show_status_screen(path.state);
+  std::string line = text_at(path.screen, 9, 1, 78);
+  expect_row(path.screen, 9, 1, line, kInfoColours);
+  EXPECT_EQ(line.substr(line.size() - 13), "\\" + std::string(8, '\x90') + ".TRY") << "cut by characters";
+  EXPECT_NE(line.find("\x90...\x90"), std::string::npos) << line;
+}
+
 TEST(PrintCenteredLine, ColumnRoundsHalvesToEven) {
   struct Case {
     size_t length;

@@ -10,6 +10,7 @@
 #include "platform/interpreter/process_runner.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "platform/terminal_choice.h"
 #include "platform/tty.h"
 #include "platform/write_all.h"
 #include "run/options.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   Drives drives = Drives::from_environment();
   Channels channels(drives);
   std::unique_ptr<Terminal> terminal;
-  if (is_terminal(1)) terminal = std::make_unique<Terminal>(1);
+  if (auto profile = choose_terminal(terminal_facts(1))) terminal = std::make_unique<Terminal>(1, *profile);
   Screen screen(std::move(terminal));
   restore_terminal_on_signals();
   auto commands = make_process_runner(drives, screen);

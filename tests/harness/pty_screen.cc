@@ -386,6 +386,15 @@ std::string Screen::row_text(int row) const {
   return text.erase(text.find_last_not_of(' ') + 1);
 }
 
+std::string Screen::cells_text(int row, int col, int count) const {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const ScreenCell& here = cells[index_of(*this, row, col + i)];
+    text += here.chars.empty() ? " " : utf8(here.chars);
+  }
+  return text;
+}
+
 std::string describe_cell(const ScreenCell& cell) {
   return "\"" + utf8(cell.chars) + "\" " + attribute_text(cell);
 }

@@ -46,6 +46,9 @@ struct Screen {
   ScreenCell cell(int row, int col) const;
   // UTF-8, empty cells read as spaces, trailing spaces trimmed.
   std::string row_text(int row) const;
+  // The characters of `count` cells from row, col on, in UTF-8, one per
+  // cell (empty cells read as spaces), so a text can be checked cell by cell.
+  std::string cells_text(int row, int col, int count) const;
 };
 
 // The screen as it stood when the program finished, plus how it finished.

@@ -79,6 +79,9 @@ TEST(PtyScreenText, GlyphsAreDecodedFromUtf8) {
   }
   EXPECT_EQ(print("«▒").row_text(1), "«▒");
   EXPECT_EQ(print("中x").row_text(1), "中x");
+  // Read cell by cell: "Café —" is six cells from column 3.
+  EXPECT_EQ(print("  Caf\u00E9 \u2014 x").cells_text(1, 3, 6), "Caf\u00E9 \u2014");
+  EXPECT_EQ(print("ab").cells_text(1, 1, 4), "ab  ");
 }
 
 TEST(PtyScreenText, CellsOutsideTheScreenAreRejected) {
