@@ -1,6 +1,7 @@
 // kestrel: rotates the slides of every tray named in KESTREL.CFG, in the
 // folder it is started in.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/error_trap.h"
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
   Drives drives = Drives::from_environment();
   Channels channels(drives);
   std::unique_ptr<Terminal> terminal;
-  if (auto profile = choose_terminal(terminal_facts(1))) terminal = std::make_unique<Terminal>(1, *profile);
+  // Quiet runs as without a terminal: nothing is drawn and nothing waits.
+  std::optional<TerminalProfile> profile;
+  if (!read.options.quiet) profile = choose_terminal(terminal_facts(1));
+  if (profile) terminal = std::make_unique<Terminal>(1, *profile);
   Screen screen(std::move(terminal));
   restore_terminal_on_signals();
   auto commands = make_process_runner(drives, screen);

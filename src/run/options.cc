@@ -25,6 +25,8 @@ std::string read_wait_limit(Options& o, const std::string& value) {
 }
 
 const OptionRow kOptions[] = {
+    {{"quiet", 'q', nullptr}, "draw no screen and wait for no progress bar, even on a terminal",
+     [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
     {{"help", 'h', nullptr}, "show this help and exit",
      [](Options& o, const std::string&) { o.help = true; return std::string(); }},
     {{"version", 'V', nullptr}, "show the version and exit",
@@ -101,6 +103,9 @@ std::string help_text() {
          "                  (C: is / unless set)\n"
          "  COMSPEC         the command interpreter, a DOS path (default: the bundled\n"
          "                  kestrel-command beside kestrel)\n"
+         "  NO_COLOR        when set and not empty, the screen is drawn without colour\n"
+         "\n"
+         "On a terminal the progress bar takes about 1.5 seconds a tray; -q skips it.\n"
          "\n"
          "Exit status: 0 after a normal run, 1 after the error screen, 2 after a\n"
          "command line that is refused, 3 after an unhandled failure. See kestrel(1).\n";

@@ -13,6 +13,7 @@ namespace kestrel {
 struct Options {
   bool help = false;
   bool version = false;
+  bool quiet = false;  // no screen and no wait, even on a terminal
   // --wait-limit: how long to wait for a held destination or tray.
   std::optional<std::chrono::seconds> wait_limit;
 };

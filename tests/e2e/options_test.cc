@@ -29,6 +29,8 @@ TEST(Options, EachOptionAndEachMistake) {
       // --help wins over whatever else the line asks for.
       {{"--version", "--help"}, 0, Shows::kHelp, ""},
       {{"-Vh"}, 0, Shows::kHelp, ""},
+      {{"-qh"}, 0, Shows::kHelp, ""},
+      {{"--quiet=1"}, 2, Shows::kNothing, "kestrel: option '--quiet' doesn't allow an argument"},
       {{"--bogus"}, 2, Shows::kNothing, "kestrel: unrecognized option '--bogus'"},
       {{"--bogus=1"}, 2, Shows::kNothing, "kestrel: unrecognized option '--bogus'"},
       {{"-x"}, 2, Shows::kNothing, "kestrel: invalid option -- 'x'"},
@@ -50,7 +52,8 @@ TEST(Options, EachOptionAndEachMistake) {
   Home home;
   std::string help = home.run_plain({"--help"}).out;
   ASSERT_TRUE(help.starts_with("usage: kestrel [-")) << help;
-  for (const char* line : {"\n  -h, --help ", "\n  -V, --version ", "\n      --wait-limit=SECONDS "})
+  for (const char* line : {"\n  -h, --help ", "\n  -V, --version ", "\n      --wait-limit=SECONDS ",
+                           "\n  -q, --quiet "})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   EXPECT_NE(help.find("KESTREL_DRIVES"), std::string::npos);
   EXPECT_NE(help.find("Exit status"), std::string::npos);
