@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "platform/codeset.h"
+#include "platform/code_page.h"
 #include "platform/letter_case.h"
 
 namespace kestrel {

@@ -47,7 +47,7 @@ class Screen {
   // print_line on `row`, with as many columns left of the text as right of
   // it; a half column goes to the even side.
   void print_centred_line(int row, std::string_view text);
-  // The same for text already read into glyphs (see shown_text.h).
+  // The same two for text already read into glyphs (see shown_text.h).
   void print_line(const Glyphs& text);
   void print_centred_line(int row, const Glyphs& text);
   // What a child process prints: CR, LF (which also returns the carriage),
