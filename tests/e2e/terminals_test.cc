@@ -86,7 +86,7 @@ TEST(Terminals, ThoseThatCannotShowTheScreenGetTheFailureAsALine) {
     Home home;
     PtyRun run = run_on(home, terminal);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.raw_output, "KESTREL ERROR: Could not open KESTREL.CFG!\r\n");
+    EXPECT_EQ(run.raw_output, "KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG)\r\n");
     EXPECT_EQ(run.raw_output.find('\x1b'), std::string::npos) << "no escape byte";
   }
 }
@@ -186,7 +186,7 @@ TEST(Terminals, QuietDrawsNothingEvenOnATerminal) {
     Home broken;
     PtyRun failed = run_on(broken, {.args = {option}});
     EXPECT_EQ(failed.exit_status, 1);
-    EXPECT_EQ(failed.raw_output, "KESTREL ERROR: Could not open KESTREL.CFG!\r\n");
+    EXPECT_EQ(failed.raw_output, "KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG)\r\n");
   }
 }
 
