@@ -25,7 +25,7 @@ std::string read_wait_limit(Options& o, const std::string& value) {
 }
 
 const OptionRow kOptions[] = {
-    {{"quiet", 'q', nullptr}, "no screen and no progress bar wait, even on a terminal",
+    {{"quiet", 'q', nullptr}, "no screen and no progress bar wait on a terminal",
      [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
     {{"help", 'h', nullptr}, "show this help and exit",
      [](Options& o, const std::string&) { o.help = true; return std::string(); }},
