@@ -81,6 +81,28 @@ bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == 
 
 }  // namespace
 
+std::string drive_table_problem(std::string_view table, FileSystem& files) {
+  std::string given;  // the letters so far, upper case
+  size_t start = 0;
+  while (start <= table.size()) {
+    size_t end = std::min(table.find(';', start), table.size());
+    std::string_view entry = table.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty()) continue;
+    std::string quoted = "entry '" + std::string(entry) + "'";
+    if (entry.size() < 3 || !is_letter(entry[0]) || entry[1] != '=' || entry[2] != '/')
+      return quoted + " is not X=/absolute/folder";
+    char letter = upper_case(entry[0]);
+    if (given.find(letter) != std::string::npos) return quoted + ": drive " + letter + ": is given twice";
+    given += letter;
+    FileStatus st;
+    Status status = files.status(std::string(entry.substr(2)), &st);
+    if (!status.ok()) return quoted + ": " + status.text();
+    if (st.type != FileType::kFolder) return quoted + ": not a folder";
+  }
+  return "";
+}
+
 Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& files) : files_(&files) {
   drives_['C'] = Drive{};
   size_t start = 0;

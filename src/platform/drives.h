@@ -124,6 +124,13 @@ class Drives {
   std::unordered_map<std::string, Answer> answers_;  // by folder, NUL, name
 };
 
+// What is wrong with a KESTREL_DRIVES value, as the text that follows
+// "KESTREL_DRIVES" in a message ("entry 'D=/srv/show': no such folder"), or
+// "" when it can be used. Each entry must read X=/absolute/folder, with a
+// letter no other entry gives and a folder that exists; empty entries (a
+// trailing ";") are passed over.
+std::string drive_table_problem(std::string_view table, FileSystem& files = host_file_system());
+
 // What a name means on the PC. A blank at the end of a name is never part
 // of it.
 std::string_view without_trailing_blanks(std::string_view name);

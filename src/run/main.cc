@@ -1,5 +1,6 @@
 // kestrel: rotates the slides of every tray named in KESTREL.CFG, in the
 // folder it is started in.
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
   if (read.options.help) return print_and_exit(help_text());
   if (read.options.version) return print_and_exit(std::string("kestrel ") + KESTREL_VERSION + "\n");
 
+  // A drive table that cannot be right would send every path astray.
+  const char* table = std::getenv("KESTREL_DRIVES");
+  if (std::string problem = drive_table_problem(table ? table : ""); !problem.empty()) {
+    write_all(2, "kestrel: KESTREL_DRIVES " + problem + "\n");
+    return kExitUsage;
+  }
   Drives drives = Drives::from_environment();
   Channels channels(drives);
   std::unique_ptr<Terminal> terminal;

@@ -108,7 +108,8 @@ std::string help_text() {
          "On a terminal the progress bar takes about 1.5 seconds a tray; -q skips it.\n"
          "\n"
          "Exit status: 0 after a normal run, 1 after the error screen, 2 after a\n"
-         "command line that is refused, 3 after an unhandled failure. See kestrel(1).\n";
+         "command line or a drive table that is refused, 3 after an unhandled failure.\n"
+         "See kestrel(1).\n";
 }
 
 }  // namespace kestrel

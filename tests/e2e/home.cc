@@ -45,7 +45,14 @@ void Home::config(const std::vector<std::string>& lines) const {
 }
 
 std::vector<std::string> Home::environment() const {
-  return {"KESTREL_DRIVES=C=" + dir_.path(), "PATH=/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8"};
+  std::vector<std::string> env = {"KESTREL_DRIVES=C=" + dir_.path(), "PATH=/usr/bin:/bin", "TERM=xterm",
+                                  "LANG=C.UTF-8"};
+  for (const auto& setting : settings_) {
+    std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(setting);
+  }
+  return env;
 }
 
 PtyRun Home::run_on_terminal(double timeout_seconds) const {

@@ -35,6 +35,8 @@ class Home {
   void config(const std::vector<std::string>& lines) const;
 
   std::vector<std::string> environment() const;
+  // Sets "NAME=value" in the environment of the runs, over what it held.
+  void set_environment(const std::string& setting) { settings_.push_back(setting); }
   PtyRun run_on_terminal(double timeout_seconds = 30) const;
   // Without a terminal: standard input /dev/null, standard output into
   // `out_file` when one is named (e.g. /dev/full), captured otherwise.
@@ -46,6 +48,7 @@ class Home {
 
  private:
   ScratchDir dir_;
+  std::vector<std::string> settings_;
 };
 
 }  // namespace kestrel::test
