@@ -70,6 +70,10 @@ struct RunState {
   std::optional<int64_t> waiting_since_ns;
   // This run's turn at the tray being processed, against overlapping runs.
   FileLock tray_turn;
+  // Set while --check or --status goes through the trays: a failure that a
+  // step detects itself is thrown like any other, for the caller to report,
+  // instead of ending the run on the error screen.
+  bool surveying = false;
 
   Trap active_trap = nullptr;
   int state_file_creations = 0;  // by the state file's trap, for one open

@@ -41,21 +41,27 @@ void open_destination(RunState& s, std::string_view path) {
 
 }  // namespace
 
+CopyCommand copy_command(const std::string& source, const std::string& destination) {
+  CopyCommand copy;
+  copy.line = "COPY /Y /V \"" + source + "\" \"" + destination + "\" > NUL";
+  copy.counted_length = copy.line.size() - 4;
+  copy.quotable = fits_in_quotes(source) && fits_in_quotes(destination);
+  return copy;
+}
+
 void update_destination(RunState& s) {
   std::string source = s.tray_directory + "\\" + s.chosen_slide;
+  CopyCommand copy = copy_command(source, s.destination);
   s.error_message = messages::kUpdateDestination;
   note_place(s, s.tray_path, 0, source + " to " + s.destination);
-  if (!fits_in_quotes(source) || !fits_in_quotes(s.destination)) fail_with_message(s, messages::kUpdateDestination);
+  if (!copy.quotable) fail_with_message(s, messages::kUpdateDestination);
   restore_default_message(s);
 
   probe_destination(s, s.destination);
 
   s.error_message = messages::kUpdateDestination;
   note_place(s, s.tray_path, 0, source + " to " + s.destination);
-  // The interpreter's limit counts the command as it reads without the quotes.
-  std::string unquoted = "COPY /Y /V " + source + " " + s.destination + " > NUL";
-  std::string command = "COPY /Y /V \"" + source + "\" \"" + s.destination + "\" > NUL";
-  if (run_command(s.commands, command, unquoted.size()) != 0) fail_with_message(s, messages::kUpdateDestination);
+  if (run_command(s.commands, copy.line, copy.counted_length) != 0) fail_with_message(s, messages::kUpdateDestination);
   restore_default_message(s);
 }
 

@@ -2,11 +2,23 @@
 // then have the command interpreter copy the chosen slide over it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/run_state.h"
 
 namespace kestrel {
+
+// The command that copies `source` over `destination`, the paths between
+// double quotes; its length as it reads without the quotes, which the
+// interpreter's limit counts; and whether the quotes keep both paths whole
+// (neither holds a quote or a control character).
+struct CopyCommand {
+  std::string line;
+  size_t counted_length = 0;
+  bool quotable = false;
+};
+CopyCommand copy_command(const std::string& source, const std::string& destination);
 
 void update_destination(RunState& s);
 void probe_destination(RunState& s, std::string_view path);

@@ -46,14 +46,18 @@ std::string state_file_path_of(const RunState& s) {
   return s.tray_directory + "\\" + state_file_stem(s.tray_file_name) + ".DAT";
 }
 
-void open_state_file(RunState& s) {
-  s.error_message = messages::kOpenState;
+void name_state_file(RunState& s) {
   // The tray file's name, from the configuration line, decides the name.
   note_place(s, kConfigurationName, s.tray_index, s.tray_path);
   s.state_file_path = state_file_path_of(s);
   // A tray file named like its own state file would be overwritten by it.
   if (s.drives.same_file(s.tray_path, s.state_file_path))
     fail("the tray file " + s.tray_path + " is its own state file");
+}
+
+void open_state_file(RunState& s) {
+  s.error_message = messages::kOpenState;
+  name_state_file(s);
   s.state_file_creations = 0;
   note_place(s, s.state_file_path);
   retry_under_trap(s, state_file_missing_trap, "creating the state file " + s.state_file_path,

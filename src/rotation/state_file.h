@@ -12,6 +12,9 @@ namespace kestrel {
 // first dot, ".DAT". A failure for a name without a dot in reach.
 std::string state_file_path_of(const RunState& s);
 
+// Sets state_file_path from the tray file's name; a name without a dot, or
+// one that would make the tray file its own state file, is a failure.
+void name_state_file(RunState& s);
 void open_state_file(RunState& s);
 void state_file_missing_trap(RunState& s);
 void write_state_file(RunState& s);

@@ -15,7 +15,9 @@
 #include "platform/terminal_choice.h"
 #include "platform/tty.h"
 #include "platform/write_all.h"
+#include "run/check.h"
 #include "run/options.h"
+#include "run/status.h"
 #include "run/run_driver.h"
 
 #ifndef KESTREL_VERSION
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
   }
   Drives drives = Drives::from_environment();
   Channels channels(drives);
+  if (read.options.check || read.options.status) {
+    // Nothing is drawn: the screen is a model only.
+    Screen screen(nullptr);
+    auto commands = make_process_runner(drives, screen);
+    RunState state(drives, channels, screen, *commands);
+    auto to = [](int fd) { return [fd](const std::string& line) { write_all(fd, line + "\n"); }; };
+    if (read.options.check) return check_trays(state, to(1));
+    return list_tray_status(state, to(1), to(2));
+  }
   std::unique_ptr<Terminal> terminal;
   // Quiet runs as without a terminal: nothing is drawn and nothing waits.
   std::optional<TerminalProfile> profile;

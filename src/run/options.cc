@@ -31,6 +31,12 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string&) { o.help = true; return std::string(); }},
     {{"version", 'V', nullptr}, "show the version and exit",
      [](Options& o, const std::string&) { o.version = true; return std::string(); }},
+    {{"check", 0, nullptr}, "check every tray as a run would and report every problem;\n"
+                            "change nothing, draw nothing; exit 0 when a run would succeed",
+     [](Options& o, const std::string&) { o.check = true; return std::string(); }},
+    {{"status", 0, nullptr}, "list each tray: its order, the slide its state file names,\n"
+                             "the slide that comes next and its destination; change nothing",
+     [](Options& o, const std::string&) { o.status = true; return std::string(); }},
     {{"wait-limit", 0, "SECONDS"}, "wait at most SECONDS for a held destination or tray", read_wait_limit},
 };
 
@@ -60,6 +66,7 @@ ReadOptions read_options(int argc, char* const* argv) {
     read.error = kOptions[option.spec].apply(read.options, option.value);
     if (!read.error.empty()) return read;
   }
+  if (read.options.check && read.options.status) read.error = "--check and --status cannot be used together";
   return read;
 }
 
@@ -87,7 +94,11 @@ std::string help_text() {
   for (const OptionRow& row : kOptions) {
     std::string form = long_form(row.spec);
     options += row.spec.short_name ? std::string("  -") + row.spec.short_name + ", " : std::string(6, ' ');
-    options += form + std::string(width - form.size() + 2, ' ') + row.help + "\n";
+    // A help text of several lines has them all in the help column.
+    std::string help = row.help;
+    for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += 1)
+      help.insert(at + 1, std::string(6 + width + 2, ' '));
+    options += form + std::string(width - form.size() + 2, ' ') + help + "\n";
   }
   return usage_line() +
          "\n"
@@ -107,9 +118,9 @@ std::string help_text() {
          "\n"
          "On a terminal the progress bar takes about 1.5 seconds a tray; -q skips it.\n"
          "\n"
-         "Exit status: 0 after a normal run, 1 after the error screen, 2 after a\n"
-         "command line or a drive table that is refused, 3 after an unhandled failure.\n"
-         "See kestrel(1).\n";
+         "Exit status: 0 after a normal run or a check that found nothing, 1 after the\n"
+         "error screen or a check that found a problem, 2 after a command line or a\n"
+         "drive table that is refused, 3 after an unhandled failure. See kestrel(1).\n";
 }
 
 }  // namespace kestrel

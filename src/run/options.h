@@ -14,6 +14,8 @@ struct Options {
   bool help = false;
   bool version = false;
   bool quiet = false;  // no screen and no wait, even on a terminal
+  bool check = false;
+  bool status = false;
   // --wait-limit: how long to wait for a held destination or tray.
   std::optional<std::chrono::seconds> wait_limit;
 };

@@ -55,9 +55,10 @@ std::vector<std::string> Home::environment() const {
   return env;
 }
 
-PtyRun Home::run_on_terminal(double timeout_seconds) const {
+PtyRun Home::run_on_terminal(double timeout_seconds, const std::vector<std::string>& args) const {
   PtyOptions options;
   options.argv = {kestrel()};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.env = environment();
   options.cwd = dir_.path();
   options.timeout_seconds = timeout_seconds;

@@ -37,7 +37,7 @@ class Home {
   std::vector<std::string> environment() const;
   // Sets "NAME=value" in the environment of the runs, over what it held.
   void set_environment(const std::string& setting) { settings_.push_back(setting); }
-  PtyRun run_on_terminal(double timeout_seconds = 30) const;
+  PtyRun run_on_terminal(double timeout_seconds = 30, const std::vector<std::string>& args = {}) const;
   // Without a terminal: standard input /dev/null, standard output into
   // `out_file` when one is named (e.g. /dev/full), captured otherwise.
   PlainRun run_plain(const std::vector<std::string>& args = {}, const std::string& out_file = {},

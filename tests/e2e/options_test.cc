@@ -36,6 +36,10 @@ TEST(Options, EachOptionAndEachMistake) {
       {{"-x"}, 2, Shows::kNothing, "kestrel: invalid option -- 'x'"},
       {{"-hx"}, 2, Shows::kNothing, "kestrel: invalid option -- 'x'"},
       {{"--help=yes"}, 2, Shows::kNothing, "kestrel: option '--help' doesn't allow an argument"},
+      {{"--check", "--status"}, 2, Shows::kNothing, "kestrel: --check and --status cannot be used together"},
+      {{"--check=all"}, 2, Shows::kNothing, "kestrel: option '--check' doesn't allow an argument"},
+      {{"--status", "HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
+      {{"--check", "--help"}, 0, Shows::kHelp, ""},
       {{"HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
       {{"--help", "HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
       {{"--", "--help"}, 2, Shows::kNothing, "kestrel: unexpected argument '--help'"},
@@ -52,8 +56,8 @@ TEST(Options, EachOptionAndEachMistake) {
   Home home;
   std::string help = home.run_plain({"--help"}).out;
   ASSERT_TRUE(help.starts_with("usage: kestrel [-")) << help;
-  for (const char* line : {"\n  -h, --help ", "\n  -V, --version ", "\n      --wait-limit=SECONDS ",
-                           "\n  -q, --quiet "})
+  for (const char* line : {"\n  -h, --help ", "\n  -V, --version ", "\n      --check ", "\n      --status ",
+                           "\n      --wait-limit=SECONDS ", "\n  -q, --quiet "})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   EXPECT_NE(help.find("KESTREL_DRIVES"), std::string::npos);
   EXPECT_NE(help.find("Exit status"), std::string::npos);
