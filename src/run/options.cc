@@ -31,11 +31,12 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string&) { o.help = true; return std::string(); }},
     {{"version", 'V', nullptr}, "show the version and exit",
      [](Options& o, const std::string&) { o.version = true; return std::string(); }},
-    {{"check", 0, nullptr}, "check every tray as a run would and report every problem;\n"
-                            "change nothing, draw nothing; exit 0 when a run would succeed",
+    {{"check", 0, nullptr}, "go through every tray as a run would and report\n"
+                            "every problem; change nothing, draw nothing",
      [](Options& o, const std::string&) { o.check = true; return std::string(); }},
-    {{"status", 0, nullptr}, "list each tray: its order, the slide its state file names,\n"
-                             "the slide that comes next and its destination; change nothing",
+    {{"status", 0, nullptr}, "list each tray: its order, the slide its state\n"
+                             "file names, the slide that comes next and its\n"
+                             "destination; change nothing",
      [](Options& o, const std::string&) { o.status = true; return std::string(); }},
     {{"wait-limit", 0, "SECONDS"}, "wait at most SECONDS for a held destination or tray", read_wait_limit},
 };

@@ -59,6 +59,8 @@ TEST(Options, EachOptionAndEachMistake) {
   for (const char* line : {"\n  -h, --help ", "\n  -V, --version ", "\n      --check ", "\n      --status ",
                            "\n      --wait-limit=SECONDS ", "\n  -q, --quiet "})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+  for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 80u) << "fits an 80-column terminal: " << help.substr(start, end - start);
   EXPECT_NE(help.find("KESTREL_DRIVES"), std::string::npos);
   EXPECT_NE(help.find("Exit status"), std::string::npos);
 
