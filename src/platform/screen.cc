@@ -106,7 +106,10 @@ void Screen::flush() {
 void Screen::wait(std::chrono::milliseconds duration) {
   if (!terminal_) return;
   flush();
-  std::this_thread::sleep_for(duration);
+  if (sleep_)
+    sleep_(duration);
+  else
+    std::this_thread::sleep_for(duration);
 }
 
 void Screen::release_terminal() {

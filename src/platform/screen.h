@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ class Screen {
   void flush();
   // Flushes, then sleeps; without a terminal nobody is watching, so no wait.
   void wait(std::chrono::milliseconds duration);
+  // What wait sleeps with: the thread's own sleep unless a test counts the
+  // pauses instead.
+  using Sleep = std::function<void(std::chrono::milliseconds)>;
+  void set_sleep(Sleep sleep) { sleep_ = std::move(sleep); }
   // Leaves the terminal with its cursor where the screen's is, attributes
   // reset and the cursor visible. The display itself stays.
   void release_terminal();
@@ -79,6 +84,7 @@ class Screen {
   int col_ = 1;
   bool pending_wrap_ = false;
   uint8_t attr_ = 0x07;
+  Sleep sleep_;
   std::unique_ptr<Terminal> terminal_;
 };
 

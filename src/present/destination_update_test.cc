@@ -241,8 +241,10 @@ TEST(ProbeDestination, WaitsWhileAnotherProgramHoldsTheDestination) {
 
     EXPECT_EQ(status, kExitNormal);
     EXPECT_EQ(run.commands.lines.size(), 1u);
+    // How long each pause lasts is counted in WaitsOutAHoldAndNothingElse;
+    // here only that the wait lasts the hold and ends some time after it.
     EXPECT_GE(copied_after, 400ms);
-    EXPECT_LT(copied_after, 1500ms);
+    EXPECT_LT(copied_after, 10s) << "still waiting long after the other program let go";
     EXPECT_LT(cpu, 0.1) << "waiting must not spin";
     EXPECT_EQ(run.screen.row_text(6), std::string(12, ' ') + kWaitMessage.substr(0, kWaitMessage.size() - 1));
     for (int col = 13; col < 13 + static_cast<int>(kWaitMessage.size()); ++col)
@@ -267,13 +269,13 @@ TEST(ProbeDestination, ADestinationThatCanNeverBeWrittenEndsTheRunAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeRun run;
+    test::FakeFileSystem files;  // passes every call to the disk, counts the pauses
+    FakeRun run(files);
     set_up_tray(run);
     ASSERT_EQ(mkfifo((run.dir / "SHOW/PIPE").c_str(), 0666), 0);
     run.state.destination = c.destination;
-    auto start = std::chrono::steady_clock::now();
     int status = run_steps(run.state, [&] { update_destination(run.state); });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "ends at once instead of probing again and again";
+    EXPECT_EQ(files.slept(), 0ms) << "ends at once instead of probing again and again";
     EXPECT_EQ(status, kExitErrorScreen);
     EXPECT_EQ(run.state.error_message, messages::kSharing);
     EXPECT_TRUE(error_screen_shows(run.screen, messages::kSharing)) << run.screen.row_text(12);
@@ -282,18 +284,19 @@ TEST(ProbeDestination, ADestinationThatCanNeverBeWrittenEndsTheRunAtOnce) {
 }
 
 TEST(ProbeDestination, AReadOnlyDestinationEndsTheRunAtOnce) {
-  FakeRun run;
+  test::FakeFileSystem files;  // passes every call to the disk, counts the pauses
+  FakeRun run(files);
   set_up_tray(run);
   run.dir.write("SHOW/NOW.TXT", "old\r\n");
   chmod((run.dir / "SHOW/NOW.TXT").c_str(), 0444);
-  auto start = std::chrono::steady_clock::now();
   int result = test::run_unprivileged([&] {
     int status = run_steps(run.state, [&] { update_destination(run.state); });
     bool sharing = run.state.error_message == messages::kSharing && run.commands.lines.empty();
-    return status * 10 + (sharing ? 1 : 0);
+    bool at_once = files.slept() == 0ms;
+    return status * 100 + (sharing ? 10 : 0) + (at_once ? 1 : 0);
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "ends at once instead of probing again and again";
-  EXPECT_EQ(result, kExitErrorScreen * 10 + 1) << "error screen with the sharing message, no copy";
+  EXPECT_EQ(result, kExitErrorScreen * 100 + 11)
+      << "error screen with the sharing message, no copy, no probing again and again";
   EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), "old\r\n");
 }
 

@@ -266,7 +266,35 @@ TEST(StatusScreen, AnInterpreterThatCannotStartFailsTheStep) {
 
 using test::cpu_seconds;
 
-TEST(StatusScreen, TheBarTakesAboutOneAndAHalfSecondsOnATerminalAsleep) {
+// On a terminal the bar pauses after each of its 73 steps, 20 ms each, with
+// the step already drawn; the pauses are counted, not timed.
+TEST(StatusScreen, TheBarPausesAfterEachStepOnATerminal) {
+  FakeRun run;
+  int sink = ::open("/dev/null", O_WRONLY);
+  ASSERT_GE(sink, 0);
+  Screen screen(std::make_unique<Terminal>(sink));
+  std::vector<std::chrono::milliseconds> pauses;
+  std::vector<std::string> bar_at_pause;
+  screen.set_sleep([&](std::chrono::milliseconds pause) {
+    pauses.push_back(pause);
+    bar_at_pause.push_back(screen.row_text(18));
+  });
+  RunState state(run.drives, run.channels, screen, run.commands);
+  fill_typical(state);
+
+  show_status_screen(state);
+  ::close(sink);
+
+  ASSERT_EQ(pauses.size(), 73u);
+  for (auto pause : pauses) EXPECT_EQ(pause, std::chrono::milliseconds(20));
+  EXPECT_EQ(bar_at_pause.front(), "");
+  EXPECT_EQ(bar_at_pause[1], "    \xB1");
+  EXPECT_EQ(bar_at_pause.back(), "    " + std::string(72, '\xB1'));
+}
+
+// The real sleep: the bar takes its 1.46 s asleep, not spinning. Only a
+// lower bound on the time, so a slow machine cannot fail it.
+TEST(StatusScreen, TheBarSleepsOnATerminal) {
   FakeRun run;
   int sink = ::open("/dev/null", O_WRONLY);
   ASSERT_GE(sink, 0);
@@ -282,19 +310,18 @@ TEST(StatusScreen, TheBarTakesAboutOneAndAHalfSecondsOnATerminalAsleep) {
   ::close(sink);
 
   EXPECT_GT(elapsed, 1.3);
-  EXPECT_LT(elapsed, 3.0) << "a loaded machine oversleeps, but not by half";
   EXPECT_LT(cpu, 0.2) << "the wait sleeps";
   RecordProperty("bar_seconds", std::to_string(elapsed));
   RecordProperty("bar_cpu_seconds", std::to_string(cpu));
-  std::printf("bar: %.3f s, cpu %.3f s\n", elapsed, cpu);
 }
 
 TEST(StatusScreen, WithoutATerminalThereIsNoWait) {
   FakeRun run;
+  int pauses = 0;
+  run.screen.set_sleep([&](std::chrono::milliseconds) { ++pauses; });
   fill_typical(run.state);
-  auto start = std::chrono::steady_clock::now();
   show_status_screen(run.state);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600)) << "the bar alone would take 1.5 s";
+  EXPECT_EQ(pauses, 0) << "the bar alone would take 1.5 s";
 }
 
 }  // namespace

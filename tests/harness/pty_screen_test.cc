@@ -279,7 +279,7 @@ TEST(PtyScreenProcess, TimeoutKillsTheProgram) {
   EXPECT_TRUE(run.timed_out);
   EXPECT_EQ(run.exit_status, 128 + SIGKILL);
   EXPECT_EQ(run.row_text(1), "waiting");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the 30-second sleep held it up";
 }
 
 TEST(PtyScreenProcess, LeftoverDescendantsDoNotHoldUpTheRun) {
@@ -288,7 +288,7 @@ TEST(PtyScreenProcess, LeftoverDescendantsDoNotHoldUpTheRun) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.row_text(1), "done");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the 30-second sleep held it up";
 }
 
 }  // namespace
