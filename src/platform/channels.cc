@@ -82,8 +82,18 @@ void Channels::open_for_writing(int channel, std::string_view dos_path) {
   open_channel(channel, dos_path, OpenMode::kWrite, "create");
 }
 
-void Channels::open_for_probe(int channel, std::string_view dos_path) {
+bool Channels::open_for_probe(int channel, std::string_view dos_path) {
+  std::string host = drives_.host_path_for_writing(dos_path);
+  // A link that leads nowhere yet is followed to the name it would make.
+  std::string end;
+  FileStatus unused;
+  if (follow_links(files_, host, &end) && files_.status(end, &unused).kind == ErrorKind::kNotFound) {
+    Status may_make = files_.check_writable(folder_of(end), true);
+    if (!may_make.ok()) fail("open for writing", host, may_make);
+    return false;
+  }
   open_channel(channel, dos_path, OpenMode::kProbe, "open for writing");
+  return true;
 }
 
 std::string Channels::read_line(int channel) {

@@ -49,9 +49,11 @@ class Channels {
   void open_for_reading(int channel, std::string_view dos_path);
   // Creates the file, or empties it if it exists.
   void open_for_writing(int channel, std::string_view dos_path);
-  // Opens for writing without cutting the content, creating a missing file
-  // empty; nothing is read or written. Used to probe whether a file is free.
-  void open_for_probe(int channel, std::string_view dos_path);
+  // Opens for writing without cutting the content; nothing is read or
+  // written. Used to probe whether a file is free. A file that does not exist
+  // is not created: it is free when its folder exists and may be written, and
+  // the channel stays closed (false).
+  bool open_for_probe(int channel, std::string_view dos_path);
 
   std::string read_line(int channel);
   void write_line(int channel, std::string_view text);

@@ -87,14 +87,23 @@ TEST_F(ChannelsTest, WrittenLinesEndInCrLf) {
   EXPECT_EQ(dir.read("OUT.DAT"), "");
 }
 
-TEST_F(ChannelsTest, ProbeKeepsTheContentAndCreatesAMissingFile) {
+// A missing file is free when it may be made, and is not made: a run that
+// fails or is killed after the probe leaves no empty file behind.
+TEST_F(ChannelsTest, ProbeKeepsTheContentAndCreatesNothing) {
   dir.write("DEST.GIF", "old");
-  channels.open_for_probe(4, "DEST.GIF");
+  EXPECT_TRUE(channels.open_for_probe(4, "DEST.GIF"));
+  EXPECT_TRUE(channels.is_open(4));
   channels.close(4);
   EXPECT_EQ(dir.read("DEST.GIF"), "old");
-  channels.open_for_probe(4, "NEW.GIF");
-  channels.close(4);
-  EXPECT_TRUE(dir.exists("NEW.GIF"));
+  EXPECT_FALSE(channels.open_for_probe(4, "NEW.GIF"));
+  EXPECT_FALSE(channels.is_open(4));
+  EXPECT_FALSE(dir.exists("NEW.GIF"));
+  ASSERT_EQ(symlink("LATER.GIF", (dir / "LINK.GIF").c_str()), 0);
+  EXPECT_FALSE(channels.open_for_probe(4, "LINK.GIF")) << "a link to a file not made yet";
+  EXPECT_FALSE(dir.exists("LATER.GIF"));
+  EXPECT_THROW(channels.open_for_probe(4, "NOWHERE\\NEW.GIF"), Failure) << "no folder to make it in";
+  ASSERT_EQ(symlink("NOWHERE/LATER.GIF", (dir / "LOST.GIF").c_str()), 0);
+  EXPECT_THROW(channels.open_for_probe(4, "LOST.GIF"), Failure) << "a link into no folder";
 }
 
 // A file without any write bit is read-only for root as well; with some
@@ -117,7 +126,7 @@ TEST_F(ChannelsTest, ReadOnlyFilesAreRefusedToEveryUser) {
         chmod((dir / "RO.DAT").c_str(), k.mode);
         auto open = [&] {
           try {
-            probe ? channels.open_for_probe(4, "RO.DAT") : channels.open_for_writing(4, "RO.DAT");
+            probe ? (void)channels.open_for_probe(4, "RO.DAT") : channels.open_for_writing(4, "RO.DAT");
             channels.close(4);
             return 0;
           } catch (const Failure&) {

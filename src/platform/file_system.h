@@ -41,7 +41,7 @@ struct FileStatus {
 enum class OpenMode {
   kRead,   // an existing file, read only; a FIFO does not stall the open
   kWrite,  // created, or emptied if it exists
-  kProbe,  // opened for writing, created empty if missing, content kept
+  kProbe,  // opened for writing, content kept; a missing file is not created (kNotFound)
 };
 // Opening a read-only file for writing or probing fails, kDenied, and leaves
 // it as it was.

@@ -140,7 +140,8 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::kWrite:
       case OpenMode::kProbe: {
         // Emptied only once it is known not to be read-only.
-        *fd = ::open(path.c_str(), O_WRONLY | O_CREAT | kAlways, 0666);
+        int create = mode == OpenMode::kWrite ? O_CREAT : 0;
+        *fd = ::open(path.c_str(), O_WRONLY | create | kAlways, 0666);
         if (*fd < 0) return from_errno();
         struct stat st {};
         bool empty = mode == OpenMode::kWrite;

@@ -28,7 +28,7 @@ bool fits_in_quotes(std::string_view path) {
 // Opens the destination as the copy will. A lock another program keeps on it
 // counts as held, the same as an open that is refused.
 void open_destination(RunState& s, std::string_view path) {
-  s.channels.open_for_probe(kDestinationChannel, path);
+  if (!s.channels.open_for_probe(kDestinationChannel, path)) return;  // absent, and may be made
   if (!s.channels.held_by_another_program(kDestinationChannel)) return;
   std::string host = s.channels.host_path(kDestinationChannel);
   try {

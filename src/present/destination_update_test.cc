@@ -60,8 +60,8 @@ TEST(UpdateDestination, AFreeDestinationIsProbedThenCopiedOver) {
     run.commands.on_run = [&](const std::string&) {
       EXPECT_FALSE(run.channels.is_open(kDestinationChannel)) << "the probe closed it";
       EXPECT_EQ(run.state.error_message, messages::kUpdateDestination);
-      EXPECT_TRUE(run.dir.exists("SHOW/NOW.TXT"));
-      EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), exists ? "old\r\n" : "") << "the probe writes nothing";
+      EXPECT_EQ(run.dir.exists("SHOW/NOW.TXT"), exists) << "the probe creates nothing";
+      if (exists) EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), "old\r\n") << "the probe writes nothing";
       return 0;
     };
 

@@ -45,6 +45,7 @@ TEST(TrayTurn, WaitsForTheHoldUpToTheLimit) {
     test::FakeRun run(files);
     run.dir.write("T/A.TRY", "DESTINATION=C:\\O.TXT\r\n");
     run.dir.write("T/B.TXT", "slide\r\n");
+    run.dir.write("O.TXT", "old\r\n");
     run.state.tray_path = "C:\\T\\A.TRY";
     run.state.tray_directory = "C:\\T";
     run.state.chosen_slide = "B.TXT";

@@ -496,6 +496,13 @@ std::vector<Row> rows() {
       // The slides.
       {"a slide that is a folder", [](Home& h) { base(h); make_folder(h, "T/B.TXT"); }, 1, kUpdateDestination,
        recorded("B.TXT")},
+      {"a slide that is a folder, the destination absent: none is left",
+       [](Home& h) {
+         base(h);
+         std::remove(h.path("O.TXT").c_str());
+         make_folder(h, "T/B.TXT");
+       },
+       1, kUpdateDestination, recorded("B.TXT")},
       {"a slide that is a named pipe", [](Home& h) { base(h); make_fifo(h, "T/B.TXT"); }, 1, kUpdateDestination,
        recorded("B.TXT")},
       {"a slide that is a device", [](Home& h) { base(h); make_device(h, "T/B.TXT"); }, 1, kUpdateDestination,

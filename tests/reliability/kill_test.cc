@@ -50,9 +50,20 @@ void expect_whole(const TrayFiles& tray, const Seen& before, const Seen& after, 
         << when << ": " << tray.state << " holds \"" << after.state_text.substr(0, 40) << "\" (" << after.state_text.size()
         << " bytes)";
   }
+  if (after.destination.kind == '-') {
+    EXPECT_EQ(before.destination.kind, '-') << when << ": " << tray.destination << " disappeared";
+    return;
+  }
   ASSERT_EQ(after.destination.kind, 'f') << when << ": " << tray.destination;
-  EXPECT_TRUE(is_slide_or(tray, after.destination_bytes, before.destination_bytes)) << when << ": " << tray.destination << " is neither a slide nor its old content ("
+  // A destination that was not there may only have come as a whole slide.
+  std::string old = before.destination.kind == 'f' ? before.destination_bytes : "(none)";
+  EXPECT_TRUE(is_slide_or(tray, after.destination_bytes, old)) << when << ": " << tray.destination << " is neither a slide nor its old content ("
                      << after.destination_bytes.size() << " bytes)";
+}
+
+// A destination the run found absent and left as an empty file.
+bool left_empty(const Seen& before, const Seen& after) {
+  return before.destination.kind == '-' && after.destination.kind == 'f' && after.destination_bytes.empty();
 }
 
 const std::string kBannerText = "advancing to next frame";
@@ -140,6 +151,8 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
   Moments moment(whole, moments);
   std::map<std::string, int> phases, leftovers_seen;
   int group_kills = 0;
+  int runs_without_destinations = 0;
+  int empty_destinations = 0;
 
   for (int i = 0; i < runs && !HasFatalFailure(); ++i) {
     // Every fifth run starts without state files, so the kills also land
@@ -147,6 +160,13 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
     if (i % 5 == 4) {
       std::remove(home.path(linear.state).c_str());
       std::remove(home.path(random.state).c_str());
+    }
+    // Every fifth, two runs on, starts without destinations: a kill must
+    // never leave one empty.
+    if (i % 5 == 1) {
+      std::remove(home.path(linear.destination).c_str());
+      std::remove(home.path(random.destination).c_str());
+      ++runs_without_destinations;
     }
     Seen before[2] = {look(home, linear), look(home, random)};
     double at = moment.next(i);
@@ -157,7 +177,10 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
                        std::to_string(moments) + ")";
 
     Seen after[2] = {look(home, linear), look(home, random)};
-    for (int t = 0; t < 2; ++t) expect_whole(*trays[t], before[t], after[t], when);
+    for (int t = 0; t < 2; ++t) {
+      expect_whole(*trays[t], before[t], after[t], when);
+      empty_destinations += left_empty(before[t], after[t]);
+    }
     std::vector<std::string> leftovers;
     for (const auto& [path, entry] : snapshot_tree(home.dir().path())) {
       if (expected_paths.count(path)) continue;
@@ -198,6 +221,9 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
   for (const auto& [from, to] : moment.stretches) std::printf(" %.3f-%.3f s", from, to);
   std::printf("; where they landed:\n");
   for (const auto& [phase, count] : phases) std::printf("  %4d  %s\n", count, phase.c_str());
+  std::printf("%d runs started without destinations; empty destinations left: %d\n", runs_without_destinations,
+              empty_destinations);
+  EXPECT_EQ(empty_destinations, 0);
   std::printf("left behind by a kill, then cleared by the next run:\n");
   if (leftovers_seen.empty()) std::printf("  nothing\n");
   for (const auto& [what, count] : leftovers_seen) std::printf("  %4d  %s\n", count, what.c_str());
