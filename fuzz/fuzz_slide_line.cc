@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!has_comma) abort();
-  if (slide.name + "," + slide.description != line) abort();
-  if (slide.description.find(',') != std::string::npos) abort();
+  if (std::string(slide.name) + "," + std::string(slide.description) != line) abort();
+  if (slide.description.find(',') != std::string_view::npos) abort();
   return 0;
 }

@@ -36,7 +36,7 @@ std::string folder_to_enter(const std::string& tray_directory) {
 SlideLine split_slide_line(std::string_view line) {
   size_t comma = line.rfind(',');
   if (comma == std::string_view::npos) fail("slide line without a comma");
-  return {std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))};
+  return {line.substr(0, comma), line.substr(comma + 1)};
 }
 
 void open_tray_file(RunState& s) {
@@ -97,19 +97,24 @@ void check_slides(RunState& s) {
   // Counted wider than slide_count, so that a tray too long for it is
   // refused rather than wrapped.
   long count = 0;
-  do {
-    int line = static_cast<int>(count) + 2;
-    note_place(s, s.tray_path, line);
-    s.last_tray_slide = s.channels.read_line(kTrayChannel);
-    s.error_message = messages::kSlideName;
-    note_place(s, s.tray_path, line, s.last_tray_slide);
-    s.last_tray_slide = split_slide_line(s.last_tray_slide).name;
-    s.error_message = messages::kSlideNotFound;
-    note_place(s, s.tray_path, line, s.last_tray_slide);
-    s.screen.move_cursor(12, 1);
-    refuse_destination_among(s, destination, list_files(s.screen, s.drives, s.last_tray_slide));
-    ++count;
-  } while (!s.channels.at_end(kTrayChannel));
+  {
+    // The slides are looked up in the tray folder as one reading of it
+    // finds them, rather than with a stat and a statfs each.
+    Drives::Snapshot snapshot(s.drives);
+    do {
+      int line = static_cast<int>(count) + 2;
+      note_place(s, s.tray_path, line);
+      s.channels.read_line(kTrayChannel, s.last_tray_slide);
+      s.error_message = messages::kSlideName;
+      note_place(s, s.tray_path, line, s.last_tray_slide);
+      s.last_tray_slide.resize(split_slide_line(s.last_tray_slide).name.size());
+      s.error_message = messages::kSlideNotFound;
+      note_place(s, s.tray_path, line, s.last_tray_slide);
+      s.screen.move_cursor(12, 1);
+      refuse_destination_among(s, destination, list_files(s.screen, s.drives, s.last_tray_slide));
+      ++count;
+    } while (!s.channels.at_end(kTrayChannel));
+  }
   s.screen.set_colours(7, 0);
   restore_default_message(s);
   if (count < 2 || count > std::numeric_limits<int16_t>::max()) {

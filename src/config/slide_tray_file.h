@@ -9,9 +9,10 @@
 
 namespace kestrel {
 
+// The two parts of a slide line, pointing into the line.
 struct SlideLine {
-  std::string name;
-  std::string description;
+  std::string_view name;
+  std::string_view description;
 };
 
 inline constexpr std::string_view kDestinationKeyword = "DESTINATION=";

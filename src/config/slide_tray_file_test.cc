@@ -6,8 +6,9 @@
 
 #include <filesystem>
 
-#include "support/run_steps.h"
+#include "support/fake_file_system.h"
 #include "support/fake_run.h"
+#include "support/run_steps.h"
 
 namespace kestrel {
 namespace {
@@ -23,7 +24,8 @@ struct TrayRun {
   ScratchDir c, d;
   bool made = make_folders();
   test::WorkingDirectory cwd{c / "HOME"};
-  Drives drives{"C=" + c.path() + ";D=" + d.path(), c / "HOME"};
+  test::FakeFileSystem files;
+  Drives drives{"C=" + c.path() + ";D=" + d.path(), c / "HOME", files};
   Channels channels{drives};
   Screen screen;
   test::FakeCommandRunner commands;
@@ -183,6 +185,27 @@ TEST(CheckSlides, EachLookupIsListedCyanOnCyanFromRowTwelve) {
   EXPECT_EQ(run.screen.cell(12, 1).attr, 0x33);
   EXPECT_EQ(run.screen.cell(13, 5).attr, 0x33);
   EXPECT_EQ(run.screen.attribute(), 0x07);
+}
+
+// One read of the tray folder answers the slides (all but the first few),
+// and the free space shown under each listing is asked once; each slide is
+// still listed.
+TEST(CheckSlides, OneReadOfTheTrayFolderAnswersEverySlide) {
+  TrayRun run;
+  std::string lines;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "S" + std::to_string(i) + ".GIF";
+    run.c.write("TRAYS/" + name, "slide");
+    lines += (i % 2 ? name : "s" + std::to_string(i) + ".gif") + ",slide " + std::to_string(i) + "\r\n";
+  }
+  run.write_tray(lines);
+  ASSERT_EQ(run.check(), kExitNormal);
+  EXPECT_EQ(run.state.slide_count, 300);
+  EXPECT_EQ(run.screen.row_text(13), "S299.GIF");
+  using Fake = test::FakeFileSystem;
+  EXPECT_EQ(run.files.count(Fake::kReadFolder, "/TRAYS"), 1);
+  EXPECT_LT(run.files.count(Fake::kNameExists, ".GIF") + run.files.count(Fake::kNameExists, ".gif"), 30);
+  EXPECT_EQ(run.files.count(Fake::kFreeBytes), 1);
 }
 
 TEST(CheckSlides, ATrayFolderOnAnotherDriveIsLeftForTheHomeDirectory) {

@@ -1,5 +1,6 @@
 #include "platform/channels.h"
 
+#include <cstring>
 #include <optional>
 
 #include "platform/failure.h"
@@ -14,9 +15,10 @@ constexpr char kEndOfData = 0x1A;
 int LineReader::peek() {
   if (pos_ == length_) {
     if (exhausted_) return -1;
-    if (!buffer_) buffer_.reset(new char[kChunk]);
+    if (!buffer_) buffer_.reset(new char[kChunk + 1]);
     size_t n = 0;
     if (Status status = files_.read(fd_, buffer_.get(), kChunk, &n); !status.ok()) fail("read", "", status);
+    buffer_[n] = '\0';  // so that read_line's strcspn stops at the end
     length_ = n;
     pos_ = 0;
     if (n == 0) {
@@ -33,18 +35,31 @@ bool LineReader::at_end() {
 }
 
 std::string LineReader::read_line() {
-  if (at_end()) fail("read past the end of the file");
   std::string line;
-  for (;;) {
-    int c = peek();
-    if (c == -1 || c == kEndOfData) return line;
+  read_line(line);
+  return line;
+}
+
+void LineReader::read_line(std::string& line) {
+  if (at_end()) fail("read past the end of the file");
+  line.clear();
+  // A run of plain bytes is taken at once: a tray of 20,000 slides is read
+  // twice a run, and a byte at a time that was a tenth of the run's time.
+  while (peek() != -1) {
+    const char* run = buffer_.get() + pos_;
+    const char* end = buffer_.get() + length_;
+    // Up to a CR, LF, 1Ah or NUL: a NUL in the data or the one after it.
+    const char* stop = run + strcspn(run, "\r\n\x1A");
+    line.append(run, stop);
+    pos_ += static_cast<size_t>(stop - run);
+    if (stop == end) continue;
+    if (*stop == kEndOfData) break;
     ++pos_;
-    if (c == '\r') {
+    if (*stop == '\r') {
       if (peek() == '\n') ++pos_;
-      return line;
+      break;
     }
-    if (c == '\n') return line;
-    if (c != 0) line += static_cast<char>(c);
+    if (*stop == '\n') break;
   }
 }
 
@@ -97,9 +112,15 @@ bool Channels::open_for_probe(int channel, std::string_view dos_path) {
 }
 
 std::string Channels::read_line(int channel) {
+  std::string line;
+  read_line(channel, line);
+  return line;
+}
+
+void Channels::read_line(int channel, std::string& line) {
   Open& open = slot(channel);
   if (!open.reader) fail("file channel not open for reading");
-  return open.reader->read_line();
+  open.reader->read_line(line);
 }
 
 bool Channels::at_end(int channel) {

@@ -22,6 +22,8 @@ class LineReader {
   bool at_end();
   // Reading when no line is left is a failure.
   std::string read_line();
+  // The same into `line`, whose storage is kept for the next line.
+  void read_line(std::string& line);
 
  private:
   int peek();
@@ -56,6 +58,8 @@ class Channels {
   bool open_for_probe(int channel, std::string_view dos_path);
 
   std::string read_line(int channel);
+  // Into `line`, keeping its storage: for reading a tray line after line.
+  void read_line(int channel, std::string& line);
   void write_line(int channel, std::string_view text);
   bool at_end(int channel);
   // Closing a channel that is not open does nothing.

@@ -126,17 +126,25 @@ void Drives::follow_host_directory(const std::string& host_cwd) {
   bool found = false;
   current_ = 'C';
   for (auto& [letter, d] : drives_) {
-    d.cwd = d.root;
-    d.inside = true;
+    set_current_directory(letter, d, d.root, true);
     if (starts_with(cwd, d.root) && (!found || d.root.size() > best)) {
       best = d.root.size();
       current_ = letter;
       found = true;
     }
   }
-  Drive& cur = drives_[current_];
-  cur.cwd = cwd;
-  cur.inside = found;
+  set_current_directory(current_, drives_[current_], std::move(cwd), found);
+}
+
+void Drives::set_current_directory(char letter, Drive& d, std::vector<std::string> cwd, bool inside) {
+  d.cwd = std::move(cwd);
+  d.inside = inside;
+  d.cwd_host = join_host_path(d.cwd);
+  d.cwd_dos = {letter, ':', '\\'};
+  for (size_t i = d.root.size(); inside && i < d.cwd.size(); ++i) {
+    if (i > d.root.size()) d.cwd_dos += '\\';
+    d.cwd_dos += d.cwd[i];
+  }
 }
 
 Drives Drives::from_environment(FileSystem& files) {
@@ -159,12 +167,7 @@ char Drives::drive_of(std::string_view dos_path) const {
 std::optional<std::string> Drives::current_directory(char letter) const {
   const Drive& d = drive(letter);
   if (!d.inside) return std::nullopt;
-  std::string out{upper_case(letter), ':', '\\'};
-  for (size_t i = d.root.size(); i < d.cwd.size(); ++i) {
-    if (i > d.root.size()) out += '\\';
-    out += d.cwd[i];
-  }
-  return out;
+  return d.cwd_dos;
 }
 
 std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_letter) {
@@ -205,9 +208,7 @@ void Drives::change_directory(std::string_view dos_path) {
   if (Status status = files_->status(host, &st); !status.ok()) fail("change directory to", host, status);
   if (st.type != FileType::kFolder) fail_errno("change directory to", host, ENOTDIR);
   if (Status status = files_->change_directory(host); !status.ok()) fail("change directory to", host, status);
-  Drive& d = drive(letter);
-  d.cwd = parts;
-  d.inside = true;
+  set_current_directory(upper_case(letter), drive(letter), std::move(parts), true);
   current_ = letter;
 }
 
@@ -233,17 +234,49 @@ bool Drives::Reading::still_current(int64_t mtime_now, int64_t now) {
   return false;
 }
 
-const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
-  Listing& listing = listings_[host_dir];
+Drives::Listing& Drives::listing_of(const std::string& host_dir) {
+  if (last_listing_ && host_dir == last_folder_) return *last_listing_;
+  last_listing_ = &listings_[host_dir];  // the map's values stay where they are
+  last_folder_ = host_dir;
+  return *last_listing_;
+}
+
+Drives::Listing& Drives::reading(const std::string& host_dir) {
+  Listing& listing = listing_of(host_dir);
+  if (snapshot_ != 0 && listing.snapshot == snapshot_) return listing;
+  listing.snapshot = snapshot_;
   FileStatus st;
   int64_t mtime = files_->status(host_dir, &st).ok() ? st.modified_ns : -2;
-  if (listing.still_current(mtime, files_->now_ns())) return listing.names;
+  if (listing.still_current(mtime, files_->now_ns())) return listing;
   listing.names.clear();
   each_entry(host_dir, [&](std::string_view name) { listing.names.emplace_back(name); });
-  std::sort(listing.names.begin(), listing.names.end());
-  listing.by_upper_name.clear();
-  for (size_t i = 0; i < listing.names.size(); ++i) listing.by_upper_name.emplace(upper_case(listing.names[i]), i);
+  listing.sorted = false;
+  listing.index.build(listing.names);
+  return listing;
+}
+
+const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
+  Listing& listing = reading(host_dir);
+  if (!listing.sorted) {
+    std::sort(listing.names.begin(), listing.names.end());
+    listing.sorted = true;
+    listing.index.build(listing.names);
+  }
   return listing.names;
+}
+
+Drives::Snapshot::Snapshot(Drives& drives) : drives_(drives) { drives_.snapshot_ = ++drives_.snapshots_made_; }
+
+Drives::Snapshot::~Snapshot() { drives_.snapshot_ = 0; }
+
+uint64_t Drives::free_bytes(const std::string& host_dir) {
+  if (snapshot_ == 0) return files_->free_bytes(host_dir);
+  Listing& listing = listing_of(host_dir);
+  if (listing.free_bytes_snapshot != snapshot_) {
+    listing.free_bytes = files_->free_bytes(host_dir);
+    listing.free_bytes_snapshot = snapshot_;
+  }
+  return listing.free_bytes;
 }
 
 namespace {
@@ -262,15 +295,44 @@ std::optional<std::string> trimmed_name(FileSystem& files, const std::string& ho
 }  // namespace
 
 std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
+  // A temporary file is left out of what is read of a folder, but its own
+  // name still finds it.
+  if (snapshot_ != 0 && !is_temporary_name(name) && worth_reading(listing_of(host_dir), host_dir))
+    return find_in_reading(host_dir, name);
   if (exists(*files_, host_dir, name)) return std::string(name);
   if (auto trimmed = trimmed_name(*files_, host_dir, name)) return trimmed;
   name = without_trailing_blanks(name);
   if (name.empty()) return std::nullopt;
-  const std::vector<std::string>& names = entries(host_dir);
-  const Listing& listing = listings_[host_dir];
-  auto it = listing.by_upper_name.find(upper_case(name));
-  if (it == listing.by_upper_name.end()) return std::nullopt;
-  return names[it->second];
+  const Listing& listing = reading(host_dir);
+  if (const std::string* first = listing.index.find(listing.names, name).first) return *first;
+  return std::nullopt;
+}
+
+bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
+  constexpr uint64_t kBytesPerEntry = 32;
+  constexpr uint64_t kEntriesPerLookup = 64;
+  if (listing.snapshot == snapshot_) return true;
+  if (listing.lookups_snapshot != snapshot_) {
+    FileStatus st;
+    uint64_t size = files_->status(host_dir, &st).ok() ? st.size : 0;
+    listing.lookups_snapshot = snapshot_;
+    listing.lookups = 0;
+    listing.lookups_before_reading = size / kBytesPerEntry / kEntriesPerLookup;
+  }
+  return ++listing.lookups > listing.lookups_before_reading;
+}
+
+// find_name's answer from what was read of the folder.
+std::optional<std::string> Drives::find_in_reading(const std::string& host_dir, std::string_view name) {
+  const Listing& listing = reading(host_dir);
+  NameIndex::Found whole = listing.index.find(listing.names, name);
+  if (whole.exact) return std::string(name);
+  std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty()) return std::nullopt;
+  NameIndex::Found found = trimmed.size() < name.size() ? listing.index.find(listing.names, trimmed) : whole;
+  if (found.exact) return std::string(trimmed);
+  if (found.first) return *found.first;
+  return std::nullopt;
 }
 
 std::optional<std::string> Drives::find_name_once(const std::string& host_dir, const FileStatus& dir,

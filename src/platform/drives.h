@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/name_index.h"
 
 namespace kestrel {
 
@@ -29,6 +30,9 @@ class Drives {
   Drives(std::string_view table, const std::string& host_cwd, FileSystem& files = host_file_system());
   // From the process environment and working directory.
   static Drives from_environment(FileSystem& files = host_file_system());
+  // It keeps a pointer into its own tables, so it is neither copied nor moved.
+  Drives(const Drives&) = delete;
+  Drives& operator=(const Drives&) = delete;
 
   FileSystem& files() const { return *files_; }
 
@@ -45,6 +49,9 @@ class Drives {
   // the root), in the host's letter case; nothing when the process was
   // started outside every drive and has not changed directory since.
   std::optional<std::string> current_directory(char drive) const;
+
+  // The current directory of `drive` as a host path.
+  const std::string& host_directory(char drive) const { return this->drive(drive).cwd_host; }
 
   // Makes `dos_path` the current directory of its drive and that drive the
   // current drive; the host working directory follows, so a child process
@@ -64,6 +71,34 @@ class Drives {
   // The entries of a host folder, sorted by name, without "." and "..". The
   // folder is read once and read again only when it changes.
   const std::vector<std::string>& entries(const std::string& host_dir);
+
+  // While a Snapshot lives, the free space of a folder's drive is asked
+  // once, and a folder asked for many names is read once and answers every
+  // later lookup in it, exact names included. For a run of lookups in one
+  // folder, such as the slide check's: a tray of 20,000 slides costs one read
+  // of its folder (about 20 calls) instead of a stat and a statfs per slide.
+  // What others change in the folder meanwhile is seen after the Snapshot.
+  //
+  // A folder is read once it has been asked for more names than one in 64 of
+  // the entries its size can hold (taking 32 bytes for one; ext4 gives a
+  // folder of 20,000 ten-letter names 557,056 bytes). A stat costs about what
+  // reading four entries does (1.6 and 0.4 microseconds here), so the names
+  // looked up one by one until then cost a sixteenth of a read at most, and
+  // a read that proves needless costs one read of the folder, no more: a
+  // tray of three slides among thousands of files is not worth reading them.
+  class Snapshot {
+   public:
+    explicit Snapshot(Drives& drives);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+   private:
+    Drives& drives_;
+  };
+
+  // Free bytes on the file system holding `host_dir`; 0 when unknown.
+  uint64_t free_bytes(const std::string& host_dir);
 
   // The host name of `name` in `host_dir`: the exact name if it exists,
   // otherwise the name less its trailing blanks, otherwise the first
@@ -93,7 +128,12 @@ class Drives {
     std::vector<std::string> root;  // host folder, as path parts
     std::vector<std::string> cwd;   // host path parts of the current directory
     bool inside = true;             // cwd lies below root
+    // The current directory as a host path and as a DOS path, kept rather
+    // than joined anew for each slide the check lists.
+    std::string cwd_host;
+    std::string cwd_dos;
   };
+  void set_current_directory(char letter, Drive& d, std::vector<std::string> cwd, bool inside);
   // When a folder was read, to tell whether what was read still holds.
   struct Reading {
     int64_t mtime_ns = -1;
@@ -102,14 +142,34 @@ class Drives {
     // read at `now`; if not, it is marked as read anew.
     bool still_current(int64_t mtime_now, int64_t now);
   };
+  // The names of a folder, sorted only once a caller asks for them in order:
+  // looking names up needs no order, and sorting 20,000 names costs more
+  // than all the lookups of a slide check.
   struct Listing : Reading {
     std::vector<std::string> names;
-    std::unordered_map<std::string, size_t> by_upper_name;  // the first of each case-blind name
+    bool sorted = false;
+    NameIndex index;
+    int snapshot = 0;  // the Snapshot in which it was last known current
+    int free_bytes_snapshot = 0;  // the Snapshot in which free_bytes was asked
+    uint64_t free_bytes = 0;
+    int lookups_snapshot = 0;  // the Snapshot whose lookups are counted
+    uint64_t lookups = 0;
+    uint64_t lookups_before_reading = 0;
   };
 
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
   std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter);
+  // What is known of a folder; the one asked for last is found again
+  // without hashing its path, as the slide check asks for one folder
+  // 20,000 times.
+  Listing& listing_of(const std::string& host_dir);
+  // The folder's names as they are now (or as the Snapshot saw them).
+  Listing& reading(const std::string& host_dir);
+  // Whether the live Snapshot answers this lookup from a reading of the
+  // folder; it counts the lookup.
+  bool worth_reading(Listing& listing, const std::string& host_dir);
+  std::optional<std::string> find_in_reading(const std::string& host_dir, std::string_view name);
   // Calls `visit` with every name in `host_dir` but temporaries.
   template <typename Visit>
   void each_entry(const std::string& host_dir, Visit visit);
@@ -118,6 +178,10 @@ class Drives {
   std::map<char, Drive> drives_;
   char current_ = 'C';
   std::unordered_map<std::string, Listing> listings_;
+  std::string last_folder_;
+  Listing* last_listing_ = nullptr;
+  int snapshot_ = 0;  // the live Snapshot's number, 0 when none lives
+  int snapshots_made_ = 0;
   struct Answer : Reading {
     std::optional<std::string> name;
   };

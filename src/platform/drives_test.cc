@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
+
 #include "platform/failure.h"
+#include "support/fake_file_system.h"
 #include "support/scratch_dir.h"
 
 namespace kestrel {
@@ -146,10 +150,12 @@ TEST(Drives, TheListingFollowsChangesToTheFolder) {
   EXPECT_EQ(drives.find_name(c.path(), "late.txt").value(), "LATE.TXT");
 }
 
-// The listing with its index and the one-name search give the same answers,
-// and both notice changes made right after they read the folder.
-TEST(Drives, BothLookupsAgreeAndFollowChanges) {
-  for (bool once : {false, true}) {
+// The listing with its index, the one-name search and a lookup inside a
+// Snapshot give the same answers, and all notice changes made right after
+// they read the folder (a Snapshot once it ends: here each lookup has its own).
+TEST(Drives, EveryLookupAgreesAndFollowsChanges) {
+  enum Lookup { kListing, kOnce, kSnapshot };
+  for (Lookup lookup : {kListing, kOnce, kSnapshot}) {
     ScratchDir c;
     c.write("prog.COM", "1");
     c.write("PROG.com", "2");
@@ -158,22 +164,77 @@ TEST(Drives, BothLookupsAgreeAndFollowChanges) {
     auto find = [&](std::string_view name) {
       FileStatus dir;
       host_file_system().status(c.path(), &dir);
-      return once ? drives.find_name_once(c.path(), dir, name) : drives.find_name(c.path(), name);
+      if (lookup == kOnce) return drives.find_name_once(c.path(), dir, name);
+      std::optional<Drives::Snapshot> snapshot;
+      if (lookup == kSnapshot) snapshot.emplace(drives);
+      return drives.find_name(c.path(), name);
     };
-    EXPECT_EQ(find("prog.COM"), "prog.COM") << once;
-    EXPECT_EQ(find("Prog.Com"), "PROG.com") << once;  // the first in name order
-    EXPECT_EQ(find("prog.COM  "), "prog.COM") << once;  // trailing blanks are no part of a name
-    EXPECT_EQ(find("Prog.Com "), "PROG.com") << once;
-    EXPECT_EQ(find("   "), std::nullopt) << once;
-    EXPECT_EQ(find("late.txt"), std::nullopt) << once;
-    EXPECT_EQ(find(".~late.txt.KESTREL-TMP"), std::nullopt) << once;
+    EXPECT_EQ(find("prog.COM"), "prog.COM") << lookup;
+    EXPECT_EQ(find("Prog.Com"), "PROG.com") << lookup;  // the first in name order
+    EXPECT_EQ(find("prog.COM  "), "prog.COM") << lookup;  // trailing blanks are no part of a name
+    EXPECT_EQ(find("Prog.Com "), "PROG.com") << lookup;
+    EXPECT_EQ(find("   "), std::nullopt) << lookup;
+    EXPECT_EQ(find("late.txt"), std::nullopt) << lookup;
+    EXPECT_EQ(find(".~late.txt.KESTREL-TMP"), std::nullopt) << lookup;
+    EXPECT_EQ(find(".~LATE.TXT.kestrel-tmp"), ".~LATE.TXT.kestrel-tmp") << lookup;  // as written, it is found
     c.write("LATE.TXT", "x");
-    EXPECT_EQ(find("late.txt"), "LATE.TXT") << once;
+    EXPECT_EQ(find("late.txt"), "LATE.TXT") << lookup;
     std::filesystem::remove(c / "PROG.com");
-    EXPECT_EQ(find("Prog.Com"), "prog.COM") << once;
+    EXPECT_EQ(find("Prog.Com"), "prog.COM") << lookup;
     std::filesystem::remove(c / "prog.COM");
-    EXPECT_EQ(find("Prog.Com"), std::nullopt) << once;
+    EXPECT_EQ(find("Prog.Com"), std::nullopt) << lookup;
   }
+}
+
+// A folder asked for many names in a Snapshot is read once for them all; the
+// first few are looked up one by one, as outside it.
+TEST(Drives, ASnapshotReadsAFolderOnceForManyLookups) {
+  ScratchDir c;
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    names.push_back("SLIDE" + std::to_string(i) + ".GIF");
+    c.write(names.back(), "slide");
+  }
+  c.write("slide7.gif", "the same name in lower case");
+  test::FakeFileSystem files;
+  Drives drives("C=" + c.path(), c.path(), files);
+  {
+    Drives::Snapshot snapshot(drives);
+    for (const auto& name : names) {
+      EXPECT_EQ(drives.find_name(c.path(), name), name);
+      std::string lower = name;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(drives.find_name(c.path(), lower), name == "SLIDE7.GIF" ? lower : name);
+      EXPECT_EQ(drives.find_name(c.path(), name + "  "), name);
+    }
+    EXPECT_EQ(drives.find_name(c.path(), "SLIDE200.GIF"), std::nullopt);
+    EXPECT_EQ(drives.free_bytes(c.path()), drives.free_bytes(c.path()));
+    c.write("LATE.GIF", "made while the snapshot lives");
+  }
+  using Fake = test::FakeFileSystem;
+  EXPECT_EQ(files.count(Fake::kReadFolder), 1);
+  EXPECT_LT(files.count(Fake::kNameExists), 20) << "of 601 lookups";
+  EXPECT_EQ(files.count(Fake::kFreeBytes), 1);
+  EXPECT_EQ(drives.find_name(c.path(), "late.gif"), "LATE.GIF");
+  drives.free_bytes(c.path());
+  drives.free_bytes(c.path());
+  EXPECT_EQ(files.count(Fake::kFreeBytes), 3) << "asked each time outside a snapshot";
+}
+
+// A few names asked of a folder of thousands are looked up one by one, not
+// by reading the folder, in a Snapshot too.
+TEST(Drives, ASnapshotLooksUpAFewNamesOfALargeFolderOneByOne) {
+  ScratchDir c;
+  for (int i = 0; i < 3000; ++i) c.write("FILE" + std::to_string(i) + ".TXT", "");
+  test::FakeFileSystem files;
+  Drives drives("C=" + c.path(), c.path(), files);
+  for (int tray = 0; tray < 3; ++tray) {
+    Drives::Snapshot snapshot(drives);
+    for (const char* name : {"FILE1.TXT", "FILE2.TXT", "FILE3.TXT"}) EXPECT_EQ(drives.find_name(c.path(), name), name);
+    c.write("STATE" + std::to_string(tray) + ".DAT", "the folder changes between trays");
+  }
+  EXPECT_EQ(files.count(test::FakeFileSystem::kReadFolder), 0);
+  EXPECT_EQ(files.count(test::FakeFileSystem::kNameExists), 9);
 }
 
 TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {

@@ -32,6 +32,7 @@ struct FileStatus {
   FileType type = FileType::kOther;
   FileId id;
   int64_t modified_ns = 0;   // the last change of the content (of a folder: of its names)
+  uint64_t size = 0;         // in bytes; of a folder, what its entries take on the disk
   uint32_t permissions = 0;  // the nine rwx bits and the three above them
   // A file no user may write, root included, as one with the PC's
   // read-only attribute (on POSIX: a file without any write bit).

@@ -36,6 +36,7 @@ FileStatus to_status(const struct stat& st) {
   out.type = S_ISREG(st.st_mode) ? FileType::kFile : S_ISDIR(st.st_mode) ? FileType::kFolder : FileType::kOther;
   out.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   out.modified_ns = nanoseconds(st.st_mtim);
+  out.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   out.permissions = st.st_mode & 07777;
   out.read_only = read_only(st);
   return out;

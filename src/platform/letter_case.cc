@@ -2,8 +2,6 @@
 
 namespace kestrel {
 
-char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string upper_case(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = upper_case(c);

@@ -8,7 +8,8 @@
 namespace kestrel {
 
 std::string upper_case(std::string_view text);
-char upper_case(char c);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
+// Inline, as names are compared and hashed a byte at a time through it.
+inline char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace kestrel

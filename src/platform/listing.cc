@@ -9,10 +9,12 @@ namespace kestrel {
 MatchedEntries list_files(Screen& screen, Drives& drives, std::string_view pattern) {
   MatchedEntries found = match_entries(drives, pattern);
   auto directory = drives.current_directory(found.drive);
-  screen.print_line(" Directory of " + directory.value_or(found.host_dir));
+  screen.print(" Directory of ");
+  screen.print_line(directory ? *directory : found.host_dir);
   if (found.names.empty()) fail("File not found: " + std::string(pattern));
   for (const auto& name : found.names) screen.print_line(name);
-  screen.print_line(grouped_number(drives.files().free_bytes(found.host_dir)) + " bytes free");
+  screen.print(grouped_number(drives.free_bytes(found.host_dir)));
+  screen.print_line(" bytes free");
   return found;
 }
 

@@ -11,13 +11,21 @@ std::string count_text(int value) {
 }
 
 std::string grouped_number(uint64_t value) {
-  std::string digits = std::to_string(value);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
+  // Built from the right in a buffer, as the slide check prints the free
+  // space for every slide: 20 digits and 6 commas at most.
+  char text[26];
+  char* start = text + sizeof text;
+  int in_group = 0;
+  do {
+    if (in_group == 3) {
+      *--start = ',';
+      in_group = 0;
+    }
+    *--start = static_cast<char>('0' + value % 10);
+    value /= 10;
+    ++in_group;
+  } while (value != 0);
+  return std::string(start, text + sizeof text);
 }
 
 }  // namespace kestrel

@@ -1,5 +1,6 @@
 #include "platform/screen.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/failure.h"
@@ -53,8 +54,29 @@ void Screen::put(Glyph glyph) {
     pending_wrap_ = true;
 }
 
+void Screen::print(std::string_view text) {
+  // As put() byte by byte, a row's worth at a time: the slide check draws
+  // three lines for each slide.
+  while (!text.empty()) {
+    if (pending_wrap_) line_feed();
+    size_t room = static_cast<size_t>(kCols - col_ + 1);
+    size_t n = std::min(room, text.size());
+    Cell* cell = &cells_[(row_ - 1) * kCols + (col_ - 1)];
+    const char* bytes = text.data();
+    uint8_t attr = attr_;  // held apart, or each cell written would load it anew
+    for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), attr};
+    text.remove_prefix(n);
+    if (n < room) {
+      col_ += static_cast<int>(n);
+    } else {
+      col_ = kCols;
+      pending_wrap_ = true;
+    }
+  }
+}
+
 void Screen::print_line(std::string_view text) {
-  for (char c : text) put(Glyph{static_cast<uint8_t>(c)});
+  print(text);
   line_feed();
 }
 

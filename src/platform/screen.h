@@ -43,7 +43,9 @@ class Screen {
   void clear_screen();
   // A position off the screen is a failure.
   void move_cursor(int row, int column);
-  // Every byte is shown as its glyph; then the cursor goes to column 1 of the next row.
+  // Every byte is shown as its glyph; the cursor stays after the text.
+  void print(std::string_view text);
+  // print(), then the cursor goes to column 1 of the next row.
   void print_line(std::string_view text);
   // print_line on `row`, with as many columns left of the text as right of
   // it; a half column goes to the even side.

@@ -9,8 +9,8 @@ namespace kestrel {
 void split_chosen_slide(RunState& s) {
   s.error_message = messages::kDescription;
   SlideLine slide = split_slide_line(s.chosen_slide);
-  s.chosen_slide = std::move(slide.name);
-  s.slide_description = std::move(slide.description);
+  s.slide_description.assign(slide.description);
+  s.chosen_slide.resize(slide.name.size());
   s.error_message = messages::kNewSlide;
 }
 

@@ -15,7 +15,7 @@ namespace {
 // `line` counts the tray file's lines read.
 void read_slide(RunState& s, int& line) {
   ++line;
-  s.chosen_slide = s.channels.read_line(kTrayChannel);
+  s.channels.read_line(kTrayChannel, s.chosen_slide);
   Whereabouts searching = s.where;
   note_place(s, s.tray_path, line, s.chosen_slide);
   split_chosen_slide(s);

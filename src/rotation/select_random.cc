@@ -21,7 +21,7 @@ void select_random(RunState& s) {
   int16_t position = slide_position(r, s.slide_count);
   for (int slide = 1; slide <= position; ++slide) {
     note_place(s, s.tray_path, slide + 1);
-    s.chosen_slide = s.channels.read_line(kTrayChannel);
+    s.channels.read_line(kTrayChannel, s.chosen_slide);
   }
   note_place(s, s.tray_path, position + 1, s.chosen_slide);
   split_chosen_slide(s);

@@ -20,7 +20,7 @@ class FakeFileSystem : public FileSystem {
   enum Op {
     kStatus, kNameExists, kReadFolder, kReadLink, kCheckWritable, kRemove, kRename, kChangeDirectory,
     kOpen, kRead, kWrite, kFlush, kClose, kHeld,
-    kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSleep, kOpenToLock, kLock,
+    kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSleep, kOpenToLock, kLock, kFreeBytes,
   };
   struct Call {
     Op op;
@@ -97,7 +97,16 @@ class FakeFileSystem : public FileSystem {
     if (Status s = check({kRename, from, -1, to}); !s.ok()) return s;
     return real_.rename(from, to);
   }
-  uint64_t free_bytes(const std::string& folder) override { return real_.free_bytes(folder); }
+  uint64_t free_bytes(const std::string& folder) override {
+    calls_.push_back({kFreeBytes, folder});
+    return real_.free_bytes(folder);
+  }
+  // How many calls of `op` were made on paths that contain `part`.
+  int count(Op op, const std::string& part = "") const {
+    int n = 0;
+    for (const auto& c : calls_) n += c.op == op && c.path.find(part) != std::string::npos;
+    return n;
+  }
   std::string working_directory() override { return real_.working_directory(); }
   Status change_directory(const std::string& path) override {
     if (Status s = check({kChangeDirectory, path}); !s.ok()) return s;
