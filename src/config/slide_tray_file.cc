@@ -58,22 +58,48 @@ void read_destination(RunState& s) {
 
 namespace {
 
-// Where the destination leads, found before the slide check leaves the home
-// directory, against which a relative destination is resolved.
-FilePlace destination_place(RunState& s) {
+// The destination as the slides are compared with it, found before the
+// slide check leaves the home directory, against which a relative
+// destination is resolved.
+struct Destination {
+  FilePlace place;
+  // The name of its own entry, links followed, and whether it has other
+  // names (hard links) as well.
+  std::string name;
+  bool one_name = false;
+};
+
+Destination destination_of(RunState& s) {
+  Destination destination;
   try {
-    return place_of(s.drives.files(), s.drives.host_path(s.destination));
+    FileSystem& files = s.drives.files();
+    std::string host = s.drives.host_path(s.destination);
+    destination.place = place_of(files, host);
+    FileStatus status;
+    std::string end;
+    if (destination.place.exists && files.status(host, &status).ok() && follow_links(files, host, &end)) {
+      destination.name = name_of(end);
+      destination.one_name = status.links == 1;
+    }
   } catch (const Failure&) {
-    return {};  // a path no file has; the probe refuses it
+    destination = {};  // a path no file has; the probe refuses it
   }
+  return destination;
 }
 
 // A slide the destination leads to would be lost to the copy. Only a
 // destination that exists can be a slide, so only then is each looked at.
-void refuse_destination_among(RunState& s, const FilePlace& destination, const MatchedEntries& slides) {
-  if (!destination.exists) return;
-  for (const auto& name : slides.names)
-    if (place_of(s.drives.files(), path_in(slides.host_dir, name)) == destination) refuse_own_destination(s);
+// A file of one name is reached only through its own entry or a link, so a
+// slide that is no link and has another name is not it: no status is made
+// of it, which for a tray of 20,000 slides would be 20,000 calls.
+void refuse_destination_among(RunState& s, const Destination& destination, const MatchedEntries& slides) {
+  if (!destination.place.exists) return;
+  for (const auto& name : slides.names) {
+    bool may_be = !destination.one_name || equal_ignoring_case(name, destination.name) ||
+                  s.drives.may_be_link(slides.host_dir, name);
+    if (may_be && place_of(s.drives.files(), path_in(slides.host_dir, name)) == destination.place)
+      refuse_own_destination(s);
+  }
 }
 
 }  // namespace
@@ -84,7 +110,7 @@ void refuse_own_destination(RunState& s) {
 }
 
 void check_slides(RunState& s) {
-  FilePlace destination = destination_place(s);
+  Destination destination = destination_of(s);
   s.error_message = messages::kTrayPath;
   note_place(s, kConfigurationName, s.tray_index, s.tray_directory);
   s.drives.change_directory(folder_to_enter(s.tray_directory));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/fake_file_system.h"
 #include "support/fake_run.h"
@@ -187,25 +188,70 @@ TEST(CheckSlides, EachLookupIsListedCyanOnCyanFromRowTwelve) {
   EXPECT_EQ(run.screen.attribute(), 0x07);
 }
 
-// One read of the tray folder answers the slides (all but the first few),
-// and the free space shown under each listing is asked once; each slide is
-// still listed.
-TEST(CheckSlides, OneReadOfTheTrayFolderAnswersEverySlide) {
-  TrayRun run;
-  std::string lines;
-  for (int i = 0; i < 300; ++i) {
-    std::string name = "S" + std::to_string(i) + ".GIF";
-    run.c.write("TRAYS/" + name, "slide");
-    lines += (i % 2 ? name : "s" + std::to_string(i) + ".gif") + ",slide " + std::to_string(i) + "\r\n";
+// A tray of 300 slides, in upper and lower case, each with its file, and an
+// existing destination C:\OUT.GIF outside the tray folder.
+struct LargeTrayRun : TrayRun {
+  LargeTrayRun() {
+    std::string lines;
+    for (int i = 0; i < 300; ++i) {
+      std::string name = "S" + std::to_string(i) + ".GIF";
+      c.write("TRAYS/" + name, "slide");
+      lines += (i % 2 ? name : "s" + std::to_string(i) + ".gif") + ",slide " + std::to_string(i) + "\r\n";
+    }
+    write_tray(lines);
+    c.write("OUT.GIF", "shown now");
+    state.destination = "C:\\OUT.GIF";
   }
-  run.write_tray(lines);
+  // Calls of `op` on the slides' paths.
+  int on_slides(test::FakeFileSystem::Op op) { return files.count(op, "/TRAYS/S") + files.count(op, "/TRAYS/s"); }
+};
+
+// One read of the tray folder answers the slides (all but the first few):
+// neither their names nor the files they lead to are asked one by one, and
+// the free space shown under each listing is asked once. Each slide is still
+// listed.
+TEST(CheckSlides, OneReadOfTheTrayFolderAnswersEverySlide) {
+  LargeTrayRun run;
   ASSERT_EQ(run.check(), kExitNormal);
   EXPECT_EQ(run.state.slide_count, 300);
   EXPECT_EQ(run.screen.row_text(13), "S299.GIF");
   using Fake = test::FakeFileSystem;
   EXPECT_EQ(run.files.count(Fake::kReadFolder, "/TRAYS"), 1);
-  EXPECT_LT(run.files.count(Fake::kNameExists, ".GIF") + run.files.count(Fake::kNameExists, ".gif"), 30);
+  EXPECT_LT(run.on_slides(Fake::kNameExists) + run.on_slides(Fake::kStatus), 30);
   EXPECT_EQ(run.files.count(Fake::kFreeBytes), 1);
+}
+
+// The slides that may be the destination are still compared with it by the
+// file they lead to when the folder was read for them.
+TEST(CheckSlides, ADestinationAmongManySlidesIsStillFound) {
+  struct Case {
+    const char* what;
+    std::function<void(LargeTrayRun&)> make;
+  } cases[] = {
+      {"the destination is a slide", [](LargeTrayRun& r) { r.state.destination = "C:\\TRAYS\\S150.GIF"; }},
+      {"the destination is a slide in other letters", [](LargeTrayRun& r) { r.state.destination = "c:\\trays\\s151.gif"; }},
+      {"the destination is a hard link to a slide",
+       [](LargeTrayRun& r) {
+         std::filesystem::remove(r.c / "OUT.GIF");
+         std::filesystem::create_hard_link(r.c / "TRAYS/S150.GIF", r.c / "OUT.GIF");
+       }},
+      {"a slide is a link to the destination",
+       [](LargeTrayRun& r) {
+         std::filesystem::remove(r.c / "TRAYS/S150.GIF");
+         std::filesystem::create_symlink(r.c / "OUT.GIF", r.c / "TRAYS/S150.GIF");
+       }},
+      {"the destination is a link to a slide",
+       [](LargeTrayRun& r) {
+         std::filesystem::remove(r.c / "OUT.GIF");
+         std::filesystem::create_symlink(r.c / "TRAYS/S150.GIF", r.c / "OUT.GIF");
+       }},
+  };
+  for (const auto& c : cases) {
+    LargeTrayRun run;
+    c.make(run);
+    EXPECT_EQ(run.check(), kExitErrorScreen) << c.what;
+    EXPECT_EQ(run.state.error_message, messages::kUpdateDestination) << c.what;
+  }
 }
 
 TEST(CheckSlides, ATrayFolderOnAnotherDriveIsLeftForTheHomeDirectory) {

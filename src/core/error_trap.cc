@@ -10,7 +10,9 @@ namespace kestrel {
 void install_trap(RunState& s, Trap trap) { s.active_trap = trap; }
 
 void note_place(RunState& s, std::string_view file, int line, std::string_view piece) {
-  s.where.file = file;
+  // Compared first: the slide check notes the same file three times for
+  // each of a tray's slides, and a copy costs three times a comparison.
+  if (s.where.file != file) s.where.file = file;
   s.where.line = line;
   s.where.piece = piece;
 }

@@ -38,7 +38,8 @@ void remove_stale_temporaries(FileSystem& files, const std::string& folder) {
   static std::set<std::string> cleaned;
   if (!cleaned.insert(folder).second) return;
   std::vector<std::string> stale;
-  files.read_folder(folder, [&](std::string_view entry) {
+  files.read_folder(folder, [&](const FolderEntry& found) {
+    std::string_view entry = found.name;
     if (!is_temporary_name(entry)) return;
     size_t dot = entry.find_last_of('.', entry.size() - kSuffix.size() - 1);
     std::string_view prefix = entry.substr(0, dot + 1);

@@ -222,8 +222,8 @@ constexpr int64_t kTimestampTickNs = 50'000'000;
 
 template <typename Visit>
 void Drives::each_entry(const std::string& host_dir, Visit visit) {
-  files_->read_folder(host_dir, [&](std::string_view name) {
-    if (!is_temporary_name(name)) visit(name);
+  files_->read_folder(host_dir, [&](const FolderEntry& entry) {
+    if (!is_temporary_name(entry.name)) visit(entry);
   });
 }
 
@@ -249,7 +249,11 @@ Drives::Listing& Drives::reading(const std::string& host_dir) {
   int64_t mtime = files_->status(host_dir, &st).ok() ? st.modified_ns : -2;
   if (listing.still_current(mtime, files_->now_ns())) return listing;
   listing.names.clear();
-  each_entry(host_dir, [&](std::string_view name) { listing.names.emplace_back(name); });
+  listing.maybe_links.clear();
+  each_entry(host_dir, [&](const FolderEntry& entry) {
+    listing.names.emplace_back(entry.name);
+    if (entry.maybe_link) listing.maybe_links.emplace(entry.name);
+  });
   listing.sorted = false;
   listing.index.build(listing.names);
   return listing;
@@ -308,6 +312,12 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   return std::nullopt;
 }
 
+bool Drives::may_be_link(const std::string& host_dir, std::string_view name) {
+  Listing& listing = listing_of(host_dir);
+  if (snapshot_ == 0 || listing.snapshot != snapshot_) return true;  // not read in this Snapshot
+  return !listing.maybe_links.empty() && listing.maybe_links.count(std::string(name)) > 0;
+}
+
 bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
   constexpr uint64_t kBytesPerEntry = 32;
   constexpr uint64_t kEntriesPerLookup = 64;
@@ -343,7 +353,8 @@ std::optional<std::string> Drives::find_name_once(const std::string& host_dir, c
   if ((answer.name = trimmed_name(*files_, host_dir, name))) return answer.name;
   name = without_trailing_blanks(name);
   if (name.empty()) return answer.name;
-  each_entry(host_dir, [&](std::string_view entry) {
+  each_entry(host_dir, [&](const FolderEntry& found) {
+    std::string_view entry = found.name;
     if (equal_ignoring_case(entry, name) && (!answer.name || entry < *answer.name)) answer.name = std::string(entry);
   });
   return answer.name;
@@ -355,8 +366,8 @@ bool Drives::same_file(std::string_view a, std::string_view b) {
 
 void Drives::remove_every_case(const std::string& host_dir, std::string_view name) {
   std::vector<std::string> matches;
-  Status listed = files_->read_folder(host_dir, [&](std::string_view entry) {
-    if (equal_ignoring_case(entry, name)) matches.emplace_back(entry);
+  Status listed = files_->read_folder(host_dir, [&](const FolderEntry& entry) {
+    if (equal_ignoring_case(entry.name, name)) matches.emplace_back(entry.name);
   });
   if (!listed.ok()) fail("read the folder", host_dir, listed);
   Status error;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -100,6 +101,13 @@ class Drives {
   // Free bytes on the file system holding `host_dir`; 0 when unknown.
   uint64_t free_bytes(const std::string& host_dir);
 
+  // Whether the entry `name` of `host_dir` may be a symbolic link: false only
+  // when the live Snapshot has read the folder and found it none. An entry
+  // that is no link is the file it names, so the slide check needs no status
+  // of a slide to tell it is not the destination (unless the name or the
+  // destination's hard links say it may be).
+  bool may_be_link(const std::string& host_dir, std::string_view name);
+
   // The host name of `name` in `host_dir`: the exact name if it exists,
   // otherwise the name less its trailing blanks, otherwise the first
   // case-blind match of that, otherwise nothing.
@@ -149,6 +157,7 @@ class Drives {
     std::vector<std::string> names;
     bool sorted = false;
     NameIndex index;
+    std::unordered_set<std::string> maybe_links;  // the names that may be symbolic links
     int snapshot = 0;  // the Snapshot in which it was last known current
     int free_bytes_snapshot = 0;  // the Snapshot in which free_bytes was asked
     uint64_t free_bytes = 0;

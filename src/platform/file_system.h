@@ -32,11 +32,20 @@ struct FileStatus {
   FileType type = FileType::kOther;
   FileId id;
   int64_t modified_ns = 0;   // the last change of the content (of a folder: of its names)
+  uint64_t links = 1;        // the names the file has (hard links)
   uint64_t size = 0;         // in bytes; of a folder, what its entries take on the disk
   uint32_t permissions = 0;  // the nine rwx bits and the three above them
   // A file no user may write, root included, as one with the PC's
   // read-only attribute (on POSIX: a file without any write bit).
   bool read_only = false;
+};
+
+// A name in a folder, as reading the folder gives it.
+struct FolderEntry {
+  std::string_view name;
+  // A symbolic link, or a name whose type the file system does not give
+  // with it: only a status tells which file it leads to.
+  bool maybe_link = true;
 };
 
 enum class OpenMode {
@@ -56,8 +65,8 @@ class FileSystem {
   virtual Status status(const std::string& path, FileStatus* out) = 0;
   // Whether the name `path` itself exists (a dangling link does).
   virtual bool name_exists(const std::string& path) = 0;
-  // Calls `each` with every name in the folder but "." and "..".
-  virtual Status read_folder(const std::string& path, const std::function<void(std::string_view)>& each) = 0;
+  // Calls `each` with every entry in the folder but "." and "..".
+  virtual Status read_folder(const std::string& path, const std::function<void(const FolderEntry&)>& each) = 0;
   // The target of the symbolic link `path`; a failure for a name that is no link.
   virtual Status read_link(const std::string& path, std::string* target) = 0;
   // Whether this process may write the file (`folder`: add and remove names

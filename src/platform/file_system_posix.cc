@@ -37,6 +37,7 @@ FileStatus to_status(const struct stat& st) {
   out.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   out.modified_ns = nanoseconds(st.st_mtim);
   out.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  out.links = static_cast<uint64_t>(st.st_nlink);
   out.permissions = st.st_mode & 07777;
   out.read_only = read_only(st);
   return out;
@@ -77,12 +78,12 @@ class PosixFileSystem : public FileSystem {
     return lstat(path.c_str(), &st) == 0;
   }
 
-  Status read_folder(const std::string& path, const std::function<void(std::string_view)>& each) override {
+  Status read_folder(const std::string& path, const std::function<void(const FolderEntry&)>& each) override {
     DIR* dir = opendir(path.c_str());
     if (!dir) return from_errno();
     while (dirent* e = readdir(dir)) {
-      std::string_view name = e->d_name;
-      if (name != "." && name != "..") each(name);
+      FolderEntry entry{e->d_name, e->d_type == DT_LNK || e->d_type == DT_UNKNOWN};
+      if (entry.name != "." && entry.name != "..") each(entry);
     }
     closedir(dir);
     return {};

@@ -77,7 +77,7 @@ class FakeFileSystem : public FileSystem {
   bool name_exists(const std::string& path) override {
     return check({kNameExists, path}).ok() && real_.name_exists(path);
   }
-  Status read_folder(const std::string& path, const std::function<void(std::string_view)>& each) override {
+  Status read_folder(const std::string& path, const std::function<void(const FolderEntry&)>& each) override {
     if (Status s = check({kReadFolder, path}); !s.ok()) return s;
     return real_.read_folder(path, each);
   }
