@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "platform/failure.h"
 
 namespace kestrel {
 
@@ -17,6 +20,12 @@ class CommandRunner {
   // Starts the interpreter on `line`, waits for it, returns its exit status.
   // An interpreter that cannot be started is a failure.
   virtual int run(std::string_view line) = 0;
+  // Whether the interpreter could be started, without starting it; `program`
+  // gets its name as the host knows it.
+  virtual Status interpreter_status(std::string* program) {
+    program->clear();
+    return {};
+  }
 };
 
 // A line longer than kMaxCommandLine is a failure; otherwise the runner's status.

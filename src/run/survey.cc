@@ -1,6 +1,7 @@
 #include "run/survey.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "config/configuration_file.h"
 #include "config/slide_tray_file.h"
@@ -30,8 +31,22 @@ bool start_survey(RunState& s, const Report& report) {
   restore_default_message(s);
   bool home_known = attempt(s, report, [&] {
     s.error_message = messages::kHomeDirectory;
+    // A run learns the home directory from the interpreter's listing, which
+    // it writes into the home folder: both must be possible.
+    std::string program;
+    if (Status status = s.commands.interpreter_status(&program); !status.ok()) {
+      // COMSPEC names it as a DOS path; the bundled one has only its host path.
+      const char* comspec = std::getenv("COMSPEC");
+      note_place(s, comspec && *comspec ? comspec : program, 0, status.text());
+      fail("the interpreter cannot be started");
+    }
     std::optional<std::string> here = s.drives.current_directory(s.drives.current_drive());
     if (!here) fail("the folder is on no drive of the drive table");
+    std::string host = s.drives.host_path(*here);
+    if (Status status = s.drives.files().check_writable(host, true); !status.ok()) {
+      note_place(s, *here, 0, status.text());
+      fail("the home folder cannot be written");
+    }
     s.home_directory = upper_case(*here);
     restore_default_message(s);
   });

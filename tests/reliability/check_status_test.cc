@@ -91,6 +91,35 @@ TEST(Check, AStateFileThatCouldNotBeCreatedIsWhatTheRunWouldReport) {
   EXPECT_EQ(changed_paths(before, snapshot_tree(home.dir().path())), std::vector<std::string>{});
 }
 
+TEST(Check, TheInterpreterAndTheHomeFolderAreWhatTheRunNeedsFirst) {
+  Home home;
+  tray(home, "T");
+  home.config({config_line("T")});
+  Tree before = snapshot_tree(home.dir().path());
+  home.set_environment("COMSPEC=C:\\NOWHERE\\COMMAND.COM");
+  PlainRun missing = home.run_plain({"--check"});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.out,
+            "KESTREL ERROR: Unable to determine home directory! (C:\\NOWHERE\\COMMAND.COM: No such file or directory)\n");
+
+  // The listing could not be written into a home folder an ordinary user may
+  // not write.
+  home.set_environment("COMSPEC=");
+  std::filesystem::permissions(home.dir().path(), std::filesystem::perms::owner_all |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::group_exec |
+                                                      std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+  RunSettings settings;
+  settings.unprivileged = true;
+  settings.arguments = {"--check"};
+  settings.extra_env = {"COMSPEC="};
+  Outcome unwritable = run_plain(home, settings);
+  EXPECT_EQ(unwritable.exit_status, 1) << unwritable.err;
+  EXPECT_EQ(unwritable.out, "KESTREL ERROR: Unable to determine home directory! (C:\\: Permission denied)\n");
+  EXPECT_EQ(changed_paths(before, snapshot_tree(home.dir().path())), std::vector<std::string>{});
+}
+
 TEST(Check, AGoodConfigurationPassesSilentlyAndARunThenSucceeds) {
   Home home;
   tray(home, "ONE");

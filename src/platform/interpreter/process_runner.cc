@@ -48,6 +48,11 @@ class ProcessRunner : public CommandRunner {
     return status;
   }
 
+  Status interpreter_status(std::string* program) override {
+    *program = interpreter();
+    return check_runnable(*program);
+  }
+
  private:
   std::string interpreter() {
     const char* comspec = std::getenv("COMSPEC");
