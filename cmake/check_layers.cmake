@@ -1,6 +1,7 @@
 # Fails the build when a file of src/ includes a header from a folder that is
-# not its own or below it, or when code outside src/platform/ includes a
-# header of the operating system. Run by the layer_check target with
+# not its own or below it, or when code includes a header of the operating
+# system anywhere but in a file of src/platform/ named for its system
+# (foo_posix.cc). Tests beside the code may include system headers. Run by the layer_check target with
 #   -DSOURCE_DIR=<checkout> -DRULES=<file>
 # where each line of RULES reads "folder:allowed;folders" (kestrel_layer in
 # the top CMakeLists.txt writes it from the libraries' link order). Tests
@@ -15,8 +16,11 @@ foreach(rule IN LISTS rules)
   set(allowed_${key} ${allowed})
 endforeach()
 
-# The headers through which code reaches the operating system.
+# The headers through which code reaches the operating system, and the names
+# of the files that may include them.
 set(system_headers "^#include <(sys/[^>]*|unistd\\.h|fcntl\\.h|termios\\.h|dirent\\.h|spawn\\.h|signal\\.h|poll\\.h|time\\.h|pwd\\.h|grp\\.h|csignal|cerrno)>")
+
+set(host_file "_(posix|win32)\\.cc$")
 
 set(faults "")
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cc")
@@ -31,11 +35,20 @@ foreach(file IN LISTS files)
   if(file MATCHES "_test\\.cc$")
     list(APPEND allowed support)
   endif()
-  if(NOT folder MATCHES "^platform(/|$)" AND NOT file MATCHES "_test\\.cc$")
-    file(STRINGS "${SOURCE_DIR}/src/${file}" system REGEX "${system_headers}")
-    foreach(line IN LISTS system)
-      list(APPEND faults "src/${file}: ${line}: only src/platform/ talks to the operating system")
-    endforeach()
+  if(NOT file MATCHES "_test\\.cc$")
+    if(NOT folder MATCHES "^platform(/|$)")
+      set(why "only src/platform/ talks to the operating system")
+    elseif(NOT file MATCHES "${host_file}")
+      set(why "within src/platform/, only a file named for its system (foo_posix.cc) does")
+    else()
+      set(why "")
+    endif()
+    if(why)
+      file(STRINGS "${SOURCE_DIR}/src/${file}" system REGEX "${system_headers}")
+      foreach(line IN LISTS system)
+        list(APPEND faults "src/${file}: ${line}: ${why}")
+      endforeach()
+    endif()
   endif()
   file(STRINGS "${SOURCE_DIR}/src/${file}" includes REGEX "^#include \"[^\"]+/[^\"/]+\"")
   foreach(line IN LISTS includes)

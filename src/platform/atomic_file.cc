@@ -1,6 +1,5 @@
 #include "platform/atomic_file.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <set>
 
@@ -26,7 +25,7 @@ std::string temporary_prefix(const std::string& name) {
 // A symbolic link is followed to the file it names, so the link stays.
 std::string resolve_links(FileSystem& files, const std::string& path) {
   std::string end;
-  if (!follow_links(files, path, &end)) fail_errno("resolve", path, ELOOP);
+  if (!follow_links(files, path, &end)) fail("resolve", path, std::errc::too_many_symbolic_link_levels);
   return end;
 }
 
@@ -65,7 +64,8 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& f
   bool existing = files_.status(target_, &st).ok();
   // A device, a pipe or a folder would be swapped for a plain file.
   if (existing && st.type != FileType::kFile)
-    fail_errno("replace", target_, st.type == FileType::kFolder ? EISDIR : EACCES);
+    fail("replace", target_,
+         st.type == FileType::kFolder ? std::errc::is_a_directory : std::errc::permission_denied);
   // An unnamed file vanishes by itself if the process dies before the
   // commit, so nothing has to be cleaned up after a kill and no folder has
   // to be searched for leftovers.
@@ -133,8 +133,8 @@ Status replaceable(const std::string& host_path, FileSystem& files) {
   FileStatus st;
   if (files.status(target, &st).ok()) {
     // A device or a pipe would be swapped for a plain file, wherever it is.
-    if (st.type == FileType::kFolder) return Status::from_host(EISDIR);
-    if (st.type != FileType::kFile || st.read_only) return Status::from_host(EACCES);
+    if (st.type == FileType::kFolder) return Status::of(std::errc::is_a_directory);
+    if (st.type != FileType::kFile || st.read_only) return Status::of(std::errc::permission_denied);
     if (Status status = files.check_writable(target, false); !status.ok()) return status;
   }
   return files.check_writable(folder_of(target), true);

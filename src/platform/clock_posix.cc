@@ -15,4 +15,11 @@ uint32_t hundredths_since_midnight() {
   return hundredths < 8'640'000 ? hundredths : 8'639'999;
 }
 
+LocalTime local_time(int64_t seconds) {
+  time_t when = static_cast<time_t>(seconds);
+  tm t{};
+  localtime_r(&when, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min};
+}
+
 }  // namespace kestrel

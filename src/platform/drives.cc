@@ -1,7 +1,6 @@
 #include "platform/drives.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
 #include "platform/atomic_file.h"
@@ -196,7 +195,7 @@ std::string Drives::host_path(std::string_view dos_path) { return join_host_path
 
 std::string Drives::host_path_for_writing(std::string_view dos_path) {
   if (names_null_device(dos_path)) return std::string(kNullDevice);
-  if (has_wildcards(last_part(dos_path))) fail_errno("open for writing", std::string(dos_path), EINVAL);
+  if (has_wildcards(last_part(dos_path))) fail("open for writing", dos_path, std::errc::invalid_argument);
   return host_path(dos_path);
 }
 
@@ -206,7 +205,7 @@ void Drives::change_directory(std::string_view dos_path) {
   std::string host = join_host_path(parts);
   FileStatus st;
   if (Status status = files_->status(host, &st); !status.ok()) fail("change directory to", host, status);
-  if (st.type != FileType::kFolder) fail_errno("change directory to", host, ENOTDIR);
+  if (st.type != FileType::kFolder) fail("change directory to", host, std::errc::not_a_directory);
   if (Status status = files_->change_directory(host); !status.ok()) fail("change directory to", host, status);
   set_current_directory(upper_case(letter), drive(letter), std::move(parts), true);
   current_ = letter;

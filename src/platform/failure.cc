@@ -15,6 +15,10 @@ void fail(std::string_view operation, std::string_view path, const Status& statu
   throw Failure(what, status);
 }
 
+void fail(std::string_view operation, std::string_view path, std::errc condition) {
+  fail(operation, path, Status::of(condition));
+}
+
 void fail_errno(std::string_view operation, std::string_view path, int err) {
   fail(operation, path, Status::from_host(err));
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kestrel {
 
@@ -34,6 +35,11 @@ struct Status {
   std::string text() const;
   // The status of the host error code `code` (on POSIX, an errno value).
   static Status from_host(int code);
+  // The status of the host's own code for `condition`, for platform code
+  // that finds a failure itself (a folder where a file must be) and for
+  // telling host errors apart more finely than by kind.
+  static Status of(std::errc condition);
+  bool is(std::errc condition) const;
 };
 
 class Failure : public std::runtime_error {
@@ -53,7 +59,8 @@ class Failure : public std::runtime_error {
 
 // Throws a Failure naming the operation, the path and the host's text.
 [[noreturn]] void fail(std::string_view operation, std::string_view path, const Status& status);
-// The same for a host error code (errno); platform code only.
+[[noreturn]] void fail(std::string_view operation, std::string_view path, std::errc condition);
+// The same for a host error code (errno); the host's own files only.
 [[noreturn]] void fail_errno(std::string_view operation, std::string_view path, int err);
 
 // The DOS-style message a user of a command interpreter expects for a host

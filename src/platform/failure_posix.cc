@@ -41,6 +41,11 @@ Status Status::from_host(int code) {
   return Status{kind, code};
 }
 
+// The values of std::errc are the errno values of the same names.
+Status Status::of(std::errc condition) { return from_host(static_cast<int>(condition)); }
+
+bool Status::is(std::errc condition) const { return host_code == static_cast<int>(condition); }
+
 std::string Status::text() const {
   if (host_code != 0) return std::strerror(host_code);
   switch (kind) {

@@ -33,7 +33,8 @@ struct FileStatus {
   FileId id;
   int64_t modified_ns = 0;   // the last change of the content (of a folder: of its names)
   uint64_t links = 1;        // the names the file has (hard links)
-  uint64_t size = 0;         // in bytes; of a folder, what its entries take on the disk
+  uint64_t size = 0;         // in bytes; of a folder, what its entries take on the disk; of a symbolic link
+                             // (link_status), its target's name
   uint32_t permissions = 0;  // the nine rwx bits and the three above them
   // A file no user may write, root included, as one with the PC's
   // read-only attribute (on POSIX: a file without any write bit).
@@ -56,6 +57,16 @@ enum class OpenMode {
 // Opening a read-only file for writing or probing fails, kDenied, and leaves
 // it as it was.
 
+// How a command's standard input or output is opened: any kind of file, and
+// a FIFO waits for its other end, as the host's own shells open them.
+enum class StreamMode {
+  kInput,
+  kOutput,  // created, or emptied if it exists
+  kAppend,  // created, or written at its end if it exists
+};
+// Opening a read-only file for output or appending fails, kDenied, and
+// leaves it as it was.
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -63,6 +74,8 @@ class FileSystem {
   // -- Names
   // The status of the file `path` leads to, following symbolic links.
   virtual Status status(const std::string& path, FileStatus* out) = 0;
+  // The status of the name `path` itself: of a symbolic link, the link's.
+  virtual Status link_status(const std::string& path, FileStatus* out) = 0;
   // Whether the name `path` itself exists (a dangling link does).
   virtual bool name_exists(const std::string& path) = 0;
   // Calls `each` with every entry in the folder but "." and "..".
@@ -72,16 +85,22 @@ class FileSystem {
   // Whether this process may write the file (`folder`: add and remove names
   // in the folder), by its effective user.
   virtual Status check_writable(const std::string& path, bool folder) = 0;
+  // Whether this process may run the file as a program, by its effective user.
+  virtual Status check_executable(const std::string& path) = 0;
   virtual Status remove(const std::string& path) = 0;
   // Replaces `to` by `from` in one step.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
   // Free bytes on the file system holding `folder`; 0 when unknown.
   virtual uint64_t free_bytes(const std::string& folder) = 0;
+  // A number that tells apart the volumes (file systems) that hold folders;
+  // 0 when unknown.
+  virtual uint64_t volume_id(const std::string& folder) = 0;
   virtual std::string working_directory() = 0;
   virtual Status change_directory(const std::string& path) = 0;
 
   // -- Open files, by the host's descriptor number
   virtual Status open(const std::string& path, OpenMode mode, int* fd) = 0;
+  virtual Status open_stream(const std::string& path, StreamMode mode, int* fd) = 0;
   // Reads up to `size` bytes; 0 in `*got` at the end of the file.
   virtual Status read(int fd, char* buffer, size_t size, size_t* got) = 0;
   // Writes every byte, across short writes.

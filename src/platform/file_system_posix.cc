@@ -73,6 +73,13 @@ class PosixFileSystem : public FileSystem {
     return {};
   }
 
+  Status link_status(const std::string& path, FileStatus* out) override {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return from_errno();
+    *out = to_status(st);
+    return {};
+  }
+
   bool name_exists(const std::string& path) override {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -101,6 +108,10 @@ class PosixFileSystem : public FileSystem {
     return result(faccessat(AT_FDCWD, path.c_str(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0);
   }
 
+  Status check_executable(const std::string& path) override {
+    return result(faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0);
+  }
+
   Status remove(const std::string& path) override { return result(unlink(path.c_str()) == 0); }
 
   Status rename(const std::string& from, const std::string& to) override {
@@ -111,6 +122,14 @@ class PosixFileSystem : public FileSystem {
     struct statvfs st;
     if (statvfs(folder.c_str(), &st) != 0) return 0;
     return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+  }
+
+  uint64_t volume_id(const std::string& folder) override {
+    struct statvfs vfs {};
+    uint64_t id = statvfs(folder.c_str(), &vfs) == 0 ? vfs.f_fsid : 0;
+    struct stat st {};
+    if (id == 0 && ::stat(folder.c_str(), &st) == 0) id = st.st_dev;
+    return id;
   }
 
   std::string working_directory() override {
@@ -160,6 +179,17 @@ class PosixFileSystem : public FileSystem {
       }
     }
     return Status::from_host(EINVAL);
+  }
+
+  Status open_stream(const std::string& path, StreamMode mode, int* fd) override {
+    struct stat st;
+    if (mode != StreamMode::kInput && ::stat(path.c_str(), &st) == 0 && read_only(st))
+      return Status::from_host(EACCES);
+    int flags = mode == StreamMode::kInput    ? O_RDONLY
+                : mode == StreamMode::kAppend ? O_WRONLY | O_CREAT | O_APPEND
+                                              : O_WRONLY | O_CREAT | O_TRUNC;
+    *fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    return result(*fd >= 0);
   }
 
   Status read(int fd, char* buffer, size_t size, size_t* got) override {

@@ -1,5 +1,5 @@
 // Starting another program, its output drawn on the text screen as a DOS
-// program's would be.
+// program's would be, or in this process's place.
 #pragma once
 
 #include <string>
@@ -28,5 +28,10 @@ std::vector<std::string> child_environment(std::string_view drives_setting);
 // (128 + the signal for one a signal ended).
 int spawn_onto_screen(std::vector<std::string> argv, int input, int output, std::vector<std::string> env,
                       Screen& screen);
+
+// Runs argv[0] in this process's place, with `input` and `output` as its
+// standard input and output (-1: this process's own). Returns only by
+// throwing a Failure, when the program cannot start.
+[[noreturn]] void replace_this_process(const std::vector<std::string>& argv, int input, int output);
 
 }  // namespace kestrel

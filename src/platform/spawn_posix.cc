@@ -81,4 +81,13 @@ int spawn_onto_screen(std::vector<std::string> argv, int input, int output, std:
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+void replace_this_process(const std::vector<std::string>& argv, int input, int output) {
+  if ((input >= 0 && dup2(input, 0) < 0) || (output >= 0 && dup2(output, 1) < 0))
+    fail_errno("redirect for", argv[0], errno);
+  std::vector<std::string> copy = argv;
+  std::vector<char*> args = pointers_to(copy);
+  execv(args[0], args.data());
+  fail_errno("start", argv[0], errno);
+}
+
 }  // namespace kestrel

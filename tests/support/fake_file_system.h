@@ -18,8 +18,8 @@ namespace kestrel::test {
 class FakeFileSystem : public FileSystem {
  public:
   enum Op {
-    kStatus, kNameExists, kReadFolder, kReadLink, kCheckWritable, kRemove, kRename, kChangeDirectory,
-    kOpen, kRead, kWrite, kFlush, kClose, kHeld,
+    kStatus, kLinkStatus, kNameExists, kReadFolder, kReadLink, kCheckWritable, kCheckExecutable, kRemove,
+    kRename, kChangeDirectory, kOpen, kOpenStream, kRead, kWrite, kFlush, kClose, kHeld,
     kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSleep, kOpenToLock, kLock, kFreeBytes,
   };
   struct Call {
@@ -74,6 +74,10 @@ class FakeFileSystem : public FileSystem {
     if (Status s = check({kStatus, path}); !s.ok()) return s;
     return real_.status(path, out);
   }
+  Status link_status(const std::string& path, FileStatus* out) override {
+    if (Status s = check({kLinkStatus, path}); !s.ok()) return s;
+    return real_.link_status(path, out);
+  }
   bool name_exists(const std::string& path) override {
     return check({kNameExists, path}).ok() && real_.name_exists(path);
   }
@@ -89,6 +93,10 @@ class FakeFileSystem : public FileSystem {
     if (Status s = check({kCheckWritable, path}); !s.ok()) return s;
     return real_.check_writable(path, folder);
   }
+  Status check_executable(const std::string& path) override {
+    if (Status s = check({kCheckExecutable, path}); !s.ok()) return s;
+    return real_.check_executable(path);
+  }
   Status remove(const std::string& path) override {
     if (Status s = check({kRemove, path}); !s.ok()) return s;
     return real_.remove(path);
@@ -101,6 +109,7 @@ class FakeFileSystem : public FileSystem {
     calls_.push_back({kFreeBytes, folder});
     return real_.free_bytes(folder);
   }
+  uint64_t volume_id(const std::string& folder) override { return real_.volume_id(folder); }
   // How many calls of `op` were made on paths that contain `part`.
   int count(Op op, const std::string& part = "") const {
     int n = 0;
@@ -116,6 +125,11 @@ class FakeFileSystem : public FileSystem {
   Status open(const std::string& path, OpenMode mode, int* fd) override {
     if (Status s = check({kOpen, path}); !s.ok()) return s;
     Status s = real_.open(path, mode, fd);
+    return opened(path, s, *fd);
+  }
+  Status open_stream(const std::string& path, StreamMode mode, int* fd) override {
+    if (Status s = check({kOpenStream, path}); !s.ok()) return s;
+    Status s = real_.open_stream(path, mode, fd);
     return opened(path, s, *fd);
   }
   Status read(int fd, char* buffer, size_t size, size_t* got) override {

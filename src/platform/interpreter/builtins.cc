@@ -1,8 +1,6 @@
 // The table of built-in commands and the output helpers they share.
 #include "platform/interpreter/builtins.h"
 
-#include <cerrno>
-
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/letter_case.h"
@@ -42,7 +40,8 @@ void Session::say(std::string_view line) {
 void require_replaceable(Drives& drives, std::string_view operation, const std::string& host) {
   Status status = replaceable(host, drives.files());
   if (status.ok()) return;
-  fail(operation, host, status.host_code == ENOENT ? Status::from_host(ENOTDIR) : status);
+  bool no_folder = status.is(std::errc::no_such_file_or_directory);
+  fail(operation, host, no_folder ? Status::of(std::errc::not_a_directory) : status);
 }
 
 std::string message_for(const std::exception& failure) {

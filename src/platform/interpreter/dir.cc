@@ -1,12 +1,9 @@
 // DIR [pattern]: lists the matching entries of a folder in the MS-DOS layout.
 // The fourth line, " Directory of C:\PATH", is read by programs that want
 // to learn the current directory, so its lead-in is fixed.
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <cstdio>
-#include <ctime>
 
+#include "platform/clock.h"
 #include "platform/interpreter/builtins.h"
 #include "platform/matched_entries.h"
 #include "platform/number_text.h"
@@ -18,7 +15,7 @@ namespace {
 
 struct Entry {
   std::string name;
-  struct stat st {};
+  FileStatus st;
 };
 
 std::string pad_right(std::string text, size_t width) {
@@ -39,9 +36,9 @@ std::string_view name_part(std::string_view pattern) {
   return pattern;
 }
 
-bool is_directory(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool is_directory(FileSystem& files, const std::string& host) {
+  FileStatus st;
+  return files.status(host, &st).ok() && st.type == FileType::kFolder;
 }
 
 // A pattern naming a folder lists that folder's contents.
@@ -49,7 +46,7 @@ std::string expand_folder(Drives& drives, const std::string& pattern) {
   if (pattern.empty() || has_wildcards(pattern)) return pattern;
   char last = pattern.back();
   if (last == '\\' || last == '/' || last == ':') return pattern;
-  return is_directory(drives.host_path(pattern)) ? pattern + "\\" : pattern;
+  return is_directory(drives.files(), drives.host_path(pattern)) ? pattern + "\\" : pattern;
 }
 
 // The DOS path of a host folder on `drive`, keeping the host's letter case.
@@ -63,11 +60,8 @@ std::string dos_path_of(Drives& drives, char drive, const std::string& host_dir)
   return out;
 }
 
-std::string serial_number(const std::string& host_dir) {
-  struct statvfs vfs {};
-  uint64_t id = statvfs(host_dir.c_str(), &vfs) == 0 ? vfs.f_fsid : 0;
-  struct stat st {};
-  if (id == 0 && stat(host_dir.c_str(), &st) == 0) id = st.st_dev;
+std::string serial_number(FileSystem& files, const std::string& host_dir) {
+  uint64_t id = files.volume_id(host_dir);
   auto folded = static_cast<uint32_t>(id ^ (id >> 32));
   char text[16];
   std::snprintf(text, sizeof text, "%04X-%04X", folded >> 16, folded & 0xFFFF);
@@ -90,26 +84,31 @@ std::string name_column(const std::string& name) {
   return name.size() < 12 ? pad_right(name, 12) : name + " ";
 }
 
-std::string stamp(time_t when) {
-  struct tm t {};
-  localtime_r(&when, &t);
-  int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+// Whole seconds, rounded down also before 1970.
+int64_t seconds_of(int64_t nanoseconds) {
+  int64_t seconds = nanoseconds / 1'000'000'000;
+  return nanoseconds % 1'000'000'000 < 0 ? seconds - 1 : seconds;
+}
+
+std::string stamp(int64_t modified_ns) {
+  LocalTime t = local_time(seconds_of(modified_ns));
+  int hour = t.hour % 12 == 0 ? 12 : t.hour % 12;
   char date[48], clock[48];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", t.tm_mon + 1, t.tm_mday, (t.tm_year % 100 + 100) % 100);
-  std::snprintf(clock, sizeof clock, "%d:%02d%c", hour, t.tm_min, t.tm_hour < 12 ? 'a' : 'p');
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", t.month, t.day, (t.year % 100 + 100) % 100);
+  std::snprintf(clock, sizeof clock, "%d:%02d%c", hour, t.minute, t.hour < 12 ? 'a' : 'p');
   return std::string(date) + " " + pad_left(clock, 7);
 }
 
 std::string entry_line(const Entry& e) {
-  std::string size = S_ISDIR(e.st.st_mode) ? " <DIR>        "
-                                           : pad_left(grouped_number(static_cast<uint64_t>(e.st.st_size)), 14);
-  return name_column(e.name) + size + " " + stamp(e.st.st_mtime);
+  std::string size = e.st.type == FileType::kFolder ? " <DIR>        " : pad_left(grouped_number(e.st.size), 14);
+  return name_column(e.name) + size + " " + stamp(e.st.modified_ns);
 }
 
-Entry entry_of(const std::string& host_dir, const std::string& name) {
-  Entry e{name};
+// A name whose link leads nowhere is listed as the link itself.
+Entry entry_of(FileSystem& files, const std::string& host_dir, const std::string& name) {
+  Entry e{name, {}};
   std::string path = path_in(host_dir, name);
-  if (stat(path.c_str(), &e.st) != 0) lstat(path.c_str(), &e.st);
+  if (!files.status(path, &e.st).ok() && !files.link_status(path, &e.st).ok()) e.st = {};
   return e;
 }
 
@@ -119,10 +118,10 @@ std::vector<Entry> entries_of(Drives& drives, const MatchedEntries& found, std::
   std::vector<Entry> out;
   bool at_root = found.host_dir == drives.host_path(std::string{found.drive, ':', '\\'});
   if (!at_root && lists_everything(name)) {
-    out.push_back(entry_of(found.host_dir, "."));
-    out.push_back(entry_of(found.host_dir, ".."));
+    out.push_back(entry_of(drives.files(), found.host_dir, "."));
+    out.push_back(entry_of(drives.files(), found.host_dir, ".."));
   }
-  for (const auto& n : found.names) out.push_back(entry_of(found.host_dir, n));
+  for (const auto& n : found.names) out.push_back(entry_of(drives.files(), found.host_dir, n));
   return out;
 }
 
@@ -134,7 +133,7 @@ int list(Session& s, const std::string& pattern) {
                               : drives.current_directory(found.drive).value_or(found.host_dir);
   s.say("");
   s.say(std::string(" Volume in drive ") + found.drive + " has no label");
-  s.say(" Volume Serial Number is " + serial_number(found.host_dir));
+  s.say(" Volume Serial Number is " + serial_number(drives.files(), found.host_dir));
   s.say(" Directory of " + directory);
   s.say("");
   std::vector<Entry> entries = entries_of(drives, found, name_part(pattern));
@@ -145,7 +144,7 @@ int list(Session& s, const std::string& pattern) {
   uint64_t bytes = 0;
   for (const auto& e : entries) {
     s.say(entry_line(e));
-    if (S_ISREG(e.st.st_mode)) bytes += static_cast<uint64_t>(e.st.st_size);
+    if (e.st.type == FileType::kFile) bytes += e.st.size;
   }
   s.say(pad_left(std::to_string(entries.size()), 9) + " file(s) " + pad_left(grouped_number(bytes), 14) + " bytes");
   s.say(std::string(18, ' ') + pad_left(grouped_number(drives.files().free_bytes(found.host_dir)), 14) + " bytes free");

@@ -1,10 +1,6 @@
 // One command line from start to end: redirections first, then the command.
 #include "platform/interpreter/interpreter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "platform/atomic_file.h"
@@ -34,9 +30,9 @@ struct Opened {
   }
 };
 
-bool is_file_or_missing(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+bool is_file_or_missing(FileSystem& files, const std::string& host) {
+  FileStatus st;
+  return !files.status(host, &st).ok() || st.type == FileType::kFile;
 }
 
 // A built-in command's output to a file is written beside it and takes its
@@ -56,16 +52,15 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
   bool null = names_null_device(r.target);
   std::string host = null ? std::string(kNullDevice) : input ? s.drives.host_path(r.target)
                                                              : s.drives.host_path_for_writing(r.target);
-  if (whole && r.kind == Redirection::kOutput && !null && is_file_or_missing(host))
+  if (whole && r.kind == Redirection::kOutput && !null && is_file_or_missing(s.drives.files(), host))
     return redirect_whole(s, host, opened);
-  FileStatus st;
-  if (!input && s.drives.files().status(host, &st).ok() && st.read_only) fail_errno("open", host, EACCES);
-  int flags = input ? O_RDONLY : O_WRONLY | O_CREAT | (r.kind == Redirection::kAppend ? O_APPEND : O_TRUNC);
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  StreamMode mode = input ? StreamMode::kInput : r.kind == Redirection::kAppend ? StreamMode::kAppend
+                                                                              : StreamMode::kOutput;
+  int fd;
+  if (Status status = s.drives.files().open_stream(host, mode, &fd); !status.ok()) {
     // A file that cannot be created for lack of its folder is a path problem.
-    int err = (errno == ENOENT && !input) ? ENOTDIR : errno;
-    fail_errno("open", host, err);
+    bool no_folder = !input && status.kind == ErrorKind::kNotFound;
+    fail("open", host, no_folder ? Status::of(std::errc::not_a_directory) : status);
   }
   if (input) {
     opened.input.reset(fd);

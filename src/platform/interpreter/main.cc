@@ -1,13 +1,10 @@
 // kestrel-command, the bundled command interpreter: "kestrel-command /C LINE"
 // runs one command line and ends with its exit status.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform/interpreter/interpreter.h"
-#include "platform/failure.h"
+#include "platform/spawn.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -19,13 +16,7 @@ class ProcessConsole : public kestrel::command::Console {
   void write(std::string_view text) override { kestrel::write_all(1, text); }
 
   int run(const std::vector<std::string>& argv, int input, int output) override {
-    if ((input >= 0 && dup2(input, 0) < 0) || (output >= 0 && dup2(output, 1) < 0))
-      kestrel::fail_errno("redirect for", argv[0], errno);
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    kestrel::fail_errno("start", argv[0], errno);
+    kestrel::replace_this_process(argv, input, output);
   }
 };
 

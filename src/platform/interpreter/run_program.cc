@@ -5,11 +5,6 @@
 //
 // PATH may be a DOS list ("C:\BIN;D:\TOOLS", through the drive table) or the
 // host's own list of folders ("/usr/bin:/bin").
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -22,10 +17,9 @@ namespace kestrel::command {
 
 namespace {
 
-bool is_program(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+bool is_program(FileSystem& files, const std::string& path) {
+  FileStatus st;
+  return files.status(path, &st).ok() && st.type == FileType::kFile && files.check_executable(path).ok();
 }
 
 std::vector<std::string> split(std::string_view text, char separator) {
@@ -72,7 +66,7 @@ std::optional<std::string> find_in(Drives& drives, const std::string& folder, co
     auto entry = drives.find_name_once(folder, dir, candidate);
     if (!entry) continue;
     std::string path = path_in(folder, *entry);
-    if (is_program(path)) return path;
+    if (is_program(drives.files(), path)) return path;
   }
   return std::nullopt;
 }
@@ -111,8 +105,10 @@ int run_program(Session& s, const std::string& name, const Arguments& args) {
   try {
     return s.console.run(argv, s.input, s.output);
   } catch (const Failure& f) {
-    int err = f.error_number();
-    s.say(err == ENOEXEC || err == ENOENT ? "Bad command or file name" : dos_error_text(err));
+    const Status& status = f.status();
+    bool no_program =
+        status.is(std::errc::executable_format_error) || status.is(std::errc::no_such_file_or_directory);
+    s.say(no_program ? "Bad command or file name" : dos_error_text(f.error_number()));
     return 1;
   }
 }
