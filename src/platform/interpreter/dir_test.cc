@@ -1,7 +1,11 @@
 // DIR through the real interpreter binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <regex>
 
 #include "support/interpreter_process.h"
@@ -91,6 +95,51 @@ TEST_F(Dir, EntryLinesAndTotals) {
   EXPECT_EQ(lines[8], "        3 file(s)          1,239 bytes");
   EXPECT_TRUE(std::regex_match(lines[9], std::regex(R"( {18} *[0-9,]+ bytes free)"))) << lines[9];
   EXPECT_EQ(lines[9].size(), 43u);
+}
+
+// A link is listed as what it leads to, and a link that leads nowhere as the
+// link itself (its size the length of its target's name), counted among the
+// files but not in their bytes. A stamp half a second before a minute shows
+// that minute, also before 1970.
+TEST_F(Dir, EntriesShowWhatTheirNamesLeadTo) {
+  c.write("DATA", std::string(1234, 'x'));
+  c.mkdir("FOLDER");
+  ASSERT_EQ(symlink("DATA", (c / "TOFILE").c_str()), 0);
+  ASSERT_EQ(symlink("FOLDER", (c / "TODIR").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.txt", (c / "DANGLING").c_str()), 0);
+  const timespec early[2] = {{-1, 500'000'000}, {-1, 500'000'000}};  // 1969-12-31 23:59:59.5 UTC
+  ASSERT_EQ(utimensat(AT_FDCWD, (c / "DATA").c_str(), early, 0), 0);
+  // The interpreter runs without TZ, so its local time is the host's.
+  std::string saved_tz = getenv("TZ") ? getenv("TZ") : "";
+  bool had_tz = getenv("TZ") != nullptr;
+  unsetenv("TZ");
+  tzset();
+  time_t second = -1;
+  tm t{};
+  localtime_r(&second, &t);
+  if (had_tz) setenv("TZ", saved_tz.c_str(), 1);
+  tzset();
+  int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+  char clock[16], stamp[64];
+  std::snprintf(clock, sizeof clock, "%d:%02d%c", hour, t.tm_min, t.tm_hour < 12 ? 'a' : 'p');
+  int year = (t.tm_year % 100 + 100) % 100;
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d %7s", t.tm_mon + 1, t.tm_mday, year, clock);
+
+  auto lines = run("DIR").lines();
+  ASSERT_EQ(lines.size(), 12u) << run("DIR").out;
+  struct Case {
+    size_t line;
+    std::string pattern;
+  } cases[] = {
+      {5, R"(DANGLING                11 \d\d-\d\d-\d\d +\d+:\d\d[ap])"},
+      {6, "DATA                 1,234 " + std::string(stamp)},
+      {7, R"(FOLDER       <DIR>         \d\d-\d\d-\d\d +\d+:\d\d[ap])"},
+      {8, R"(TODIR        <DIR>         \d\d-\d\d-\d\d +\d+:\d\d[ap])"},
+      {9, "TOFILE               1,234 " + std::string(stamp)},
+      {10, R"( {8}5 file\(s\) {10}2,468 bytes)"},
+  };
+  for (const auto& k : cases)
+    EXPECT_TRUE(std::regex_match(lines[k.line], std::regex(k.pattern))) << lines[k.line] << "\n  !~ " << k.pattern;
 }
 
 TEST_F(Dir, NothingMatchingStillGivesTheHeader) {
