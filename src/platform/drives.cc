@@ -213,6 +213,10 @@ void Drives::change_directory(std::string_view dos_path) {
 
 namespace {
 
+// What an entry takes of a folder's size, about: ext4 gives a folder of
+// 20,000 ten-letter names 557,056 bytes.
+constexpr uint64_t kBytesPerEntry = 32;
+
 // File times advance in clock ticks of a few milliseconds, so a folder read
 // within a tick of its last change may change again without a new time.
 constexpr int64_t kTimestampTickNs = 50'000'000;
@@ -248,6 +252,7 @@ Drives::Listing& Drives::reading(const std::string& host_dir) {
   int64_t mtime = files_->status(host_dir, &st).ok() ? st.modified_ns : -2;
   if (listing.still_current(mtime, files_->now_ns())) return listing;
   listing.names.clear();
+  listing.names.reserve(st.size / kBytesPerEntry);  // rather than grow it step by step
   listing.maybe_links.clear();
   each_entry(host_dir, [&](const FolderEntry& entry) {
     listing.names.emplace_back(entry.name);
@@ -318,8 +323,7 @@ bool Drives::may_be_link(const std::string& host_dir, std::string_view name) {
 }
 
 bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
-  constexpr uint64_t kBytesPerEntry = 32;
-  constexpr uint64_t kEntriesPerLookup = 64;
+  constexpr uint64_t kEntriesPerLookup = 256;
   if (listing.snapshot == snapshot_) return true;
   if (listing.lookups_snapshot != snapshot_) {
     FileStatus st;

@@ -22,7 +22,7 @@ void NameIndex::clear() {
 
 void NameIndex::build(const std::vector<std::string>& names) {
   size_t size = 16;
-  while (size < names.size() * 2) size *= 2;  // at most half full
+  while (size < names.size() * 4 / 3) size *= 2;  // at most three quarters full
   slots_.assign(size, Slot{});
   mask_ = size - 1;
   for (size_t i = 0; i < names.size(); ++i) {
