@@ -39,6 +39,16 @@ void open_destination(RunState& s, std::string_view path) {
   fail("lock probe", host, Status{ErrorKind::kHeld, 0});
 }
 
+// A destination that became a folder after the probe took the copy inside
+// it, as the interpreter's COPY does with a folder: the destination itself
+// was not updated.
+bool became_folder(RunState& s) {
+  FileStatus status;
+  return !names_null_device(s.destination) &&
+         s.drives.files().status(s.drives.host_path(s.destination), &status).ok() &&
+         status.type == FileType::kFolder;
+}
+
 }  // namespace
 
 CopyCommand copy_command(const std::string& source, const std::string& destination) {
@@ -61,7 +71,8 @@ void update_destination(RunState& s) {
 
   s.error_message = messages::kUpdateDestination;
   note_place(s, s.tray_path, 0, source + " to " + s.destination);
-  if (run_command(s.commands, copy.line, copy.counted_length) != 0) fail_with_message(s, messages::kUpdateDestination);
+  if (run_command(s.commands, copy.line, copy.counted_length) != 0 || became_folder(s))
+    fail_with_message(s, messages::kUpdateDestination);
   restore_default_message(s);
 }
 

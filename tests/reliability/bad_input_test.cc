@@ -113,6 +113,14 @@ void make_folder(Home& h, const std::string& rel) {
   h.dir().mkdir(rel);
 }
 
+// An interpreter that runs the shell command `first` before each copy, then
+// hands the line to the bundled one: a script RUN.SH in the home folder.
+void interpreter_that_first(Home& h, const std::string& first) {
+  std::string bundled = std::filesystem::absolute(h.build_dir() + "/kestrel-command");
+  h.write("RUN.SH", "#!/bin/sh\ncase \"$2\" in COPY*) " + first + " ;; esac\nexec '" + bundled + "' \"$@\"\n");
+  chmod(h.path("RUN.SH").c_str(), 0755);
+}
+
 // The usual home with another destination.
 void own_destination(Home& h, const std::string& destination) {
   base(h);
@@ -492,6 +500,14 @@ std::vector<Row> rows() {
          tray_text(h, line("DESTINATION=C:\\" + dos(deep_folder(30)) + "\\O.TXT") + line("A.TXT,a") + line("B.TXT,b"));
        },
        0, "", {{"T/A.DAT", {line("B.TXT")}}, {deep_folder(30) + "/O.TXT", {slide("B.TXT")}}}},
+
+      {"the destination becomes a folder between the probe and the copy",
+       [](Home& h) {
+         base(h);
+         interpreter_that_first(h, "rm O.TXT && mkdir O.TXT");
+       },
+       1, kUpdateDestination, {{"T/A.DAT", {line("B.TXT")}}, {"O.TXT", {""}}, {"O.TXT/B.TXT", {slide("B.TXT")}}},
+       {{"COMSPEC=C:\\RUN.SH"}}},
 
       // The slides.
       {"a slide that is a folder", [](Home& h) { base(h); make_folder(h, "T/B.TXT"); }, 1, kUpdateDestination,
