@@ -78,6 +78,10 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& f
     temp_ = folder + "/" + temporary_prefix(name) + std::to_string(files_.process_id()) + std::string(kSuffix);
     if (Status status = files_.create_private(temp_, &fd_); !status.ok()) fail("create", temp_, status);
   }
+  // The file keeps its owner and group where this process may give them (root
+  // may, a user only their own), so root replacing a user's file leaves it
+  // the user's. Before the permissions: a change of owner drops the set-id bits.
+  if (existing) files_.set_owner(fd_, st.owner, st.group);
   // A new file gets the usual permissions under the process's umask.
   files_.set_permissions(fd_, existing ? st.permissions : files_.new_file_permissions());
 }

@@ -23,8 +23,9 @@ bool is_temporary_name(std::string_view name);
 class AtomicReplacement {
  public:
   // Prepares to replace `host_path`. A symbolic link has its target replaced;
-  // an existing file's permission bits are kept; anything but a regular file
-  // is refused. Failures throw.
+  // an existing file's permission bits are kept, and its owner and group
+  // where this process may set them; anything but a regular file is refused.
+  // Failures throw.
   explicit AtomicReplacement(const std::string& host_path, FileSystem& files = host_file_system());
   ~AtomicReplacement();  // without commit: the temporary file is removed
   AtomicReplacement(const AtomicReplacement&) = delete;

@@ -36,6 +36,8 @@ struct FileStatus {
   uint64_t size = 0;         // in bytes; of a folder, what its entries take on the disk; of a symbolic link
                              // (link_status), its target's name
   uint32_t permissions = 0;  // the nine rwx bits and the three above them
+  uint32_t owner = 0;        // the owning user's and group's numbers
+  uint32_t group = 0;
   // A file no user may write, root included, as one with the PC's
   // read-only attribute (on POSIX: a file without any write bit).
   bool read_only = false;
@@ -129,6 +131,9 @@ class FileSystem {
   // A new file at `path` for this process alone (not through a link).
   virtual Status create_private(const std::string& path, int* fd) = 0;
   virtual Status set_permissions(int fd, uint32_t permissions) = 0;
+  // Gives the file open on `fd` this owner and group; refused (kDenied) where
+  // this process may not.
+  virtual Status set_owner(int fd, uint32_t owner, uint32_t group) = 0;
   // The permission bits a new file gets (0666 less the process's mask).
   virtual uint32_t new_file_permissions() = 0;
   virtual int64_t process_id() = 0;

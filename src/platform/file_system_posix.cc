@@ -39,6 +39,8 @@ FileStatus to_status(const struct stat& st) {
   out.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   out.links = static_cast<uint64_t>(st.st_nlink);
   out.permissions = st.st_mode & 07777;
+  out.owner = st.st_uid;
+  out.group = st.st_gid;
   out.read_only = read_only(st);
   return out;
 }
@@ -253,6 +255,10 @@ class PosixFileSystem : public FileSystem {
   Status create_private(const std::string& path, int* fd) override {
     *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     return result(*fd >= 0);
+  }
+
+  Status set_owner(int fd, uint32_t owner, uint32_t group) override {
+    return result(fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0);
   }
 
   Status set_permissions(int fd, uint32_t permissions) override {

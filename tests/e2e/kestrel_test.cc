@@ -437,5 +437,33 @@ TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
   EXPECT_FALSE(home.exists("T/T.DAT"));
 }
 
+// Root's timer over a show folder that a user keeps: the state file and the
+// destination it replaces stay the user's, group and mode included, so the
+// user can still read and change them.
+TEST(Kestrel, AsRootAReplacedFileKeepsItsOwnerGroupAndMode) {
+  if (!running_as_root()) GTEST_SKIP() << "only root may give a file to another user";
+  Home home;
+  home.tray("T/A.TRY", "C:\\SHOW\\NOW.TXT", {"A.TXT, first", "B.TXT, second"});
+  home.write("T/A.DAT", "A.TXT\r\n");
+  home.write("SHOW/NOW.TXT", "old\n");
+  home.config({Home::config_line("LINEAR", "C:\\T\\A.TRY")});
+  const gid_t group = 65533;  // another group than the user's own
+  for (const char* file : {"T/A.DAT", "SHOW/NOW.TXT"}) {
+    ASSERT_EQ(chown(home.path(file).c_str(), kUnprivilegedId, group), 0) << file;
+    ASSERT_EQ(chmod(home.path(file).c_str(), 0640), 0) << file;
+  }
+  PlainRun run = home.run_plain();
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(home.read("T/A.DAT"), "B.TXT\r\n");
+  EXPECT_EQ(home.read("SHOW/NOW.TXT"), "slide B.TXT\n");
+  for (const char* file : {"T/A.DAT", "SHOW/NOW.TXT"}) {
+    struct stat st;
+    ASSERT_EQ(stat(home.path(file).c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_uid, kUnprivilegedId) << file;
+    EXPECT_EQ(st.st_gid, group) << file;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << file;
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::test

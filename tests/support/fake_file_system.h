@@ -20,7 +20,7 @@ class FakeFileSystem : public FileSystem {
   enum Op {
     kStatus, kLinkStatus, kNameExists, kReadFolder, kReadLink, kCheckWritable, kCheckExecutable, kRemove,
     kRename, kChangeDirectory, kOpen, kOpenStream, kRead, kWrite, kFlush, kClose, kHeld,
-    kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSleep, kOpenToLock, kLock, kFreeBytes,
+    kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSetOwner, kSleep, kOpenToLock, kLock, kFreeBytes,
   };
   struct Call {
     Op op;
@@ -183,6 +183,10 @@ class FakeFileSystem : public FileSystem {
     if (Status s = check({kCreatePrivate, path}); !s.ok()) return s;
     Status s = real_.create_private(path, fd);
     return opened(path, s, *fd);
+  }
+  Status set_owner(int fd, uint32_t owner, uint32_t group) override {
+    if (Status s = check(on(kSetOwner, fd)); !s.ok()) return s;
+    return real_.set_owner(fd, owner, group);
   }
   Status set_permissions(int fd, uint32_t permissions) override {
     if (Status s = check(on(kSetPermissions, fd)); !s.ok()) return s;
