@@ -177,8 +177,11 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
   std::vector<std::string> parts = absolute ? d.root : d.cwd;
   size_t floor = absolute || d.inside ? d.root.size() : 0;
   for (const auto& part : split_path(dos_path, true)) {
-    if (part == ".") continue;
-    if (part == "..") {
+    // Blanks after a name are no part of it, so ". " and ".. " are "." and
+    // "..": kept as names, they would climb out of the drive's folder.
+    std::string_view meant = without_trailing_blanks(part);
+    if (meant == ".") continue;
+    if (meant == "..") {
       if (parts.size() > floor) parts.pop_back();
       continue;
     }

@@ -39,6 +39,10 @@ TEST(Drives, PathsMapThroughTheTable) {
       {"D:\\SHOW\\NOW.GIF", d / "Show/NOW.GIF"},
       {"D:NOW.GIF", d / "NOW.GIF"},
       {".\\X", c / "Home/Me/X"},
+      // Blanks after "." and ".." are no part of them: the path stays on C:.
+      {"\\.. \\..  \\TRAYS", c / "trays"},
+      {"C:\\TRAYS\\. \\PIC.GIF", c / "trays/PIC.GIF"},
+      {"..  \\..\\..\\.. \\TRAYS", c / "trays"},
   };
   for (const auto& k : cases) EXPECT_EQ(drives.host_path(k.dos), k.host) << k.dos;
   EXPECT_THROW(drives.host_path("Q:\\X"), Failure);
