@@ -327,13 +327,14 @@ bool Drives::may_be_link(const std::string& host_dir, std::string_view name) {
 
 bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
   constexpr uint64_t kEntriesPerLookup = 256;
+  constexpr uint64_t kLeastLookups = 64;
   if (listing.snapshot == snapshot_) return true;
   if (listing.lookups_snapshot != snapshot_) {
     FileStatus st;
     uint64_t size = files_->status(host_dir, &st).ok() ? st.size : 0;
     listing.lookups_snapshot = snapshot_;
     listing.lookups = 0;
-    listing.lookups_before_reading = size / kBytesPerEntry / kEntriesPerLookup;
+    listing.lookups_before_reading = std::max(kLeastLookups, size / kBytesPerEntry / kEntriesPerLookup);
   }
   return ++listing.lookups > listing.lookups_before_reading;
 }

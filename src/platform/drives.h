@@ -80,13 +80,15 @@ class Drives {
   // of its folder (about 20 calls) instead of a stat and a statfs per slide.
   // What others change in the folder meanwhile is seen after the Snapshot.
   //
-  // A folder is read once it has been asked for more names than one in 256
-  // of the entries its size can hold (taking 32 bytes for one; ext4 gives a
-  // folder of 20,000 ten-letter names 557,056 bytes). A stat costs about what
-  // reading four entries does (1.6 and 0.4 microseconds here), so the names
-  // looked up one by one until then cost a sixty-fourth of a read at most,
-  // and a read that proves needless costs one read of the folder, no more: a
-  // tray of three slides among thousands of files is not worth reading them.
+  // A folder is read once it has been asked for more than 64 names and more
+  // than one in 256 of the entries its size can hold (taking 32 bytes for
+  // one; ext4 gives a folder of 20,000 ten-letter names 557,056 bytes). A
+  // stat costs about what reading four entries does (1.6 and 0.4
+  // microseconds here), so the names looked up one by one until then cost a
+  // sixty-fourth of a read at most, and a read that proves needless costs
+  // one read of the folder, no more: a tray of three slides is not worth
+  // reading the folder for, which for 1,000 such trays in one folder would be
+  // read once a tray, as each tray's state file changes it.
   class Snapshot {
    public:
     explicit Snapshot(Drives& drives);
