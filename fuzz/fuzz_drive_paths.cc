@@ -54,6 +54,7 @@ class ModelFolders : public kestrel::FileSystem {
     return {};
   }
   Status read_link(const std::string&, std::string*) override { return refused(); }
+  uint32_t user_id() override { return 0; }
   Status link_status(const std::string& path, FileStatus* out) override { return status(path, out); }
   Status check_executable(const std::string&) override { return refused(); }
   uint64_t volume_id(const std::string&) override { return 1; }

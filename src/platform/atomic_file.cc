@@ -23,10 +23,42 @@ std::string temporary_prefix(const std::string& name) {
 }
 
 // A symbolic link is followed to the file it names, so the link stays.
+// The kernel's protected-symlinks rule, in every folder: a link is followed
+// only when it belongs to this process's user or to the owner of the folder
+// that holds it. A user who may write a show folder then cannot point root's
+// run at a file of root's.
+Status may_follow(FileSystem& files, const std::string& link) {
+  FileStatus own, folder;
+  if (!files.link_status(link, &own).ok() || own.owner == files.user_id()) return {};
+  if (files.status(folder_of(link), &folder).ok() && folder.owner == own.owner) return {};
+  return Status::of(std::errc::permission_denied);
+}
+
+// Follows the links at `path` as far as the rule allows: `*end` is the file
+// they lead to.
+Status resolve_links(FileSystem& files, const std::string& path, std::string* end) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    std::string link;
+    if (!files.read_link(current, &link).ok() || link.empty()) {
+      *end = current;
+      return {};
+    }
+    if (Status allowed = may_follow(files, current); !allowed.ok()) return allowed;
+    current = link[0] == '/' ? link : folder_of(current) + "/" + link;
+  }
+  return Status::of(std::errc::too_many_symbolic_link_levels);
+}
+
 std::string resolve_links(FileSystem& files, const std::string& path) {
   std::string end;
-  if (!follow_links(files, path, &end)) fail("resolve", path, std::errc::too_many_symbolic_link_levels);
+  if (Status status = resolve_links(files, path, &end); !status.ok()) fail("follow the link", path, status);
   return end;
+}
+
+bool is_link(FileSystem& files, const std::string& path) {
+  std::string target;
+  return files.read_link(path, &target).ok();
 }
 
 // Removes the temporaries in `folder` left by processes that no longer run. A
@@ -56,12 +88,13 @@ bool is_temporary_name(std::string_view name) {
          name.substr(name.size() - kSuffix.size()) == kSuffix;
 }
 
-AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& files)
-    : files_(files), target_(resolve_links(files, host_path)) {
+AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& files, Links links)
+    : files_(files), target_(links == Links::kFollow ? resolve_links(files, host_path) : host_path) {
   std::string folder = folder_of(target_);
   std::string name = name_of(target_);
   FileStatus st;
-  bool existing = files_.status(target_, &st).ok();
+  // A link replaced itself is no file whose mode and owner are kept.
+  bool existing = !(links == Links::kReplace && is_link(files_, target_)) && files_.status(target_, &st).ok();
   // A device, a pipe or a folder would be swapped for a plain file.
   if (existing && st.type != FileType::kFile)
     fail("replace", target_,
@@ -132,8 +165,10 @@ void AtomicReplacement::commit(Durability durability) {
   }
 }
 
-Status replaceable(const std::string& host_path, FileSystem& files) {
-  std::string target = resolve_links(files, host_path);
+Status replaceable(const std::string& host_path, FileSystem& files, Links links) {
+  if (links == Links::kReplace && is_link(files, host_path)) return files.check_writable(folder_of(host_path), true);
+  std::string target;
+  if (Status status = resolve_links(files, host_path, &target); !status.ok()) return status;
   FileStatus st;
   if (files.status(target, &st).ok()) {
     // A device or a pipe would be swapped for a plain file, wherever it is.

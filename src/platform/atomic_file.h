@@ -20,13 +20,23 @@ namespace kestrel {
 
 bool is_temporary_name(std::string_view name);
 
+// What a replacement does with a symbolic link at the name it replaces.
+enum class Links {
+  // Replaces the file the link leads to; the link stays. A link is followed
+  // only when it belongs to this process's user or to the owner of its folder.
+  kFollow,
+  // Replaces the link itself; the file it led to is not touched.
+  kReplace,
+};
+
 class AtomicReplacement {
  public:
   // Prepares to replace `host_path`. A symbolic link has its target replaced;
   // an existing file's permission bits are kept, and its owner and group
   // where this process may set them; anything but a regular file is refused.
   // Failures throw.
-  explicit AtomicReplacement(const std::string& host_path, FileSystem& files = host_file_system());
+  explicit AtomicReplacement(const std::string& host_path, FileSystem& files = host_file_system(),
+                             Links links = Links::kFollow);
   ~AtomicReplacement();  // without commit: the temporary file is removed
   AtomicReplacement(const AtomicReplacement&) = delete;
   AtomicReplacement& operator=(const AtomicReplacement&) = delete;
@@ -59,7 +69,7 @@ class AtomicReplacement {
 // creating anything: the folder must be writable, and an existing target must
 // be writable as opening it for writing would require, and not read-only
 // (FileStatus::read_only), which binds root too.
-Status replaceable(const std::string& host_path, FileSystem& files = host_file_system());
+Status replaceable(const std::string& host_path, FileSystem& files = host_file_system(), Links links = Links::kFollow);
 
 // The whole replacement at once.
 void replace_file(const std::string& host_path, std::string_view content, FileSystem& files = host_file_system());

@@ -84,6 +84,8 @@ class FileSystem {
   virtual Status read_folder(const std::string& path, const std::function<void(const FolderEntry&)>& each) = 0;
   // The target of the symbolic link `path`; a failure for a name that is no link.
   virtual Status read_link(const std::string& path, std::string* target) = 0;
+  // The user this process acts as (on POSIX, the effective user).
+  virtual uint32_t user_id() = 0;
   // Whether this process may write the file (`folder`: add and remove names
   // in the folder), by its effective user.
   virtual Status check_writable(const std::string& path, bool folder) = 0;

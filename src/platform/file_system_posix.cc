@@ -82,6 +82,8 @@ class PosixFileSystem : public FileSystem {
     return {};
   }
 
+  uint32_t user_id() override { return geteuid(); }
+
   bool name_exists(const std::string& path) override {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;

@@ -108,6 +108,12 @@ void make_link(Home& h, const std::string& rel, const std::string& target) {
   ASSERT_EQ(symlink(target.c_str(), h.path(rel).c_str()), 0) << rel;
 }
 
+// Makes `uid` the owner of the link itself; only root may.
+void give_link(Home& h, const std::string& rel, uid_t uid) {
+  if (!running_as_root()) GTEST_SKIP() << "giving a link to another user needs root";
+  ASSERT_EQ(lchown(h.path(rel).c_str(), uid, uid), 0) << rel;
+}
+
 void make_folder(Home& h, const std::string& rel) {
   std::remove(h.path(rel).c_str());
   h.dir().mkdir(rel);
@@ -193,6 +199,20 @@ std::vector<Row> rows() {
   return {
       // The home directory probe.
       {"~DIR.TMP is a folder", [](Home& h) { base(h); h.dir().mkdir("~DIR.TMP"); }, 1, kHome, {}},
+      {"~DIR.TMP is a link to a file: the link goes, the file is untouched",
+       [](Home& h) {
+         base(h);
+         h.write("KEEP/SECRET.TXT", "secret\n");
+         make_link(h, "~DIR.TMP", "KEEP/SECRET.TXT");
+       },
+       0, "", {{"~DIR.TMP", {""}}, {"T/A.DAT", {line("B.TXT")}}, {"O.TXT", {slide("B.TXT")}}}},
+      {"~DIR.TMP is a link to a missing file: none is made",
+       [](Home& h) {
+         base(h);
+         make_link(h, "~DIR.TMP", "KEEP/NEW.TXT");
+         h.dir().mkdir("KEEP");
+       },
+       0, "", {{"~DIR.TMP", {""}}, {"T/A.DAT", {line("B.TXT")}}, {"O.TXT", {slide("B.TXT")}}}},
       {"COMSPEC names no interpreter", base, 1, kHome, {}, {{"COMSPEC=C:\\NOWHERE\\COMMAND.COM"}}},
       {"COMSPEC names a folder", base, 1, kHome, {}, {{"COMSPEC=C:\\T"}}},
       {"the home folder is not writable",
@@ -367,6 +387,26 @@ std::vector<Row> rows() {
          make_link(h, "T/A.DAT", "../DEV/NULL.DEV");
        },
        3, "", {}},
+      // A link is followed only when it belongs to the user kestrel runs as or
+      // to the owner of its folder: root's run, here, over a link another
+      // user made in root's folder.
+      {"the state file is another user's link in root's folder: refused",
+       [](Home& h) {
+         base(h);
+         h.write("KEEP/STATE.TXT", line("A.TXT"));
+         make_link(h, "T/A.DAT", "../KEEP/STATE.TXT");
+         give_link(h, "T/A.DAT", kUnprivilegedId);
+       },
+       1, kUpdateState, {}},
+      {"the state file is a link of its folder's owner: followed",
+       [](Home& h) {
+         base(h);
+         h.write("KEEP/STATE.TXT", line("A.TXT"));
+         make_link(h, "T/A.DAT", "../KEEP/STATE.TXT");
+         give_link(h, "T/A.DAT", kUnprivilegedId);
+         ASSERT_EQ(chown(h.path("T").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+       },
+       0, "", {{"KEEP/STATE.TXT", {line("B.TXT")}}, {"O.TXT", {slide("B.TXT")}}}},
       {"the state file is a link to a file: the file is replaced, the link stays",
        [](Home& h) {
          base(h);
@@ -387,6 +427,14 @@ std::vector<Row> rows() {
        recorded("B.TXT")},
       {"the destination is a link to /dev/zero", [](Home& h) { base(h); make_link(h, "O.TXT", "/dev/zero"); }, 1,
        kUpdateDestination, recorded("B.TXT")},
+      {"the destination is another user's link in root's folder: refused",
+       [](Home& h) {
+         base(h);
+         h.write("SHOW/REAL.TXT", "old\n");
+         make_link(h, "O.TXT", "SHOW/REAL.TXT");
+         give_link(h, "O.TXT", kUnprivilegedId);
+       },
+       1, kUpdateDestination, recorded("B.TXT")},
       {"the destination is a link to a file: the file is replaced, the link stays",
        [](Home& h) {
          base(h);

@@ -89,6 +89,7 @@ class FakeFileSystem : public FileSystem {
     if (Status s = check({kReadLink, path}); !s.ok()) return s;
     return real_.read_link(path, target);
   }
+  uint32_t user_id() override { return real_.user_id(); }
   Status check_writable(const std::string& path, bool folder) override {
     if (Status s = check({kCheckWritable, path}); !s.ok()) return s;
     return real_.check_writable(path, folder);

@@ -37,8 +37,8 @@ void Session::say(std::string_view line) {
     write_all(output, text);  // when nobody listens there is nobody to tell
 }
 
-void require_replaceable(Drives& drives, std::string_view operation, const std::string& host) {
-  Status status = replaceable(host, drives.files());
+void require_replaceable(Drives& drives, std::string_view operation, const std::string& host, Links links) {
+  Status status = replaceable(host, drives.files(), links);
   if (status.ok()) return;
   bool no_folder = status.is(std::errc::no_such_file_or_directory);
   fail(operation, host, no_folder ? Status::of(std::errc::not_a_directory) : status);

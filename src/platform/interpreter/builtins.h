@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/interpreter/interpreter.h"
+#include "platform/atomic_file.h"
 #include "platform/drives.h"
+#include "platform/interpreter/interpreter.h"
 
 namespace kestrel::command {
 
@@ -41,7 +42,8 @@ int run_program(Session& session, const std::string& name, const Arguments& args
 
 // Fails as `operation` on `host` unless the file could be replaced whole; a
 // file that cannot be made for lack of its folder is a path problem.
-void require_replaceable(Drives& drives, std::string_view operation, const std::string& host);
+void require_replaceable(Drives& drives, std::string_view operation, const std::string& host,
+                         Links links = Links::kFollow);
 
 // The message for a failure: the DOS text of its errno, or its own text.
 std::string message_for(const std::exception& failure);

@@ -35,14 +35,20 @@ bool is_file_or_missing(FileSystem& files, const std::string& host) {
   return !files.status(host, &st).ok() || st.type == FileType::kFile;
 }
 
+bool is_link(FileSystem& files, const std::string& host) {
+  std::string target;
+  return files.read_link(host, &target).ok();
+}
+
 // A built-in command's output to a file is written beside it and takes its
 // place once the command is done, so a reader (another run reading its
-// listing) never finds the file half written. A program writes to the file
-// itself.
+// listing) never finds the file half written. A symbolic link at the name is
+// replaced itself, never followed: a link named ~DIR.TMP cannot turn the
+// listing on a file elsewhere. A program writes to the file itself.
 void redirect_whole(Session& s, const std::string& host, Opened& opened) {
-  require_replaceable(s.drives, "open", host);
+  require_replaceable(s.drives, "open", host, Links::kReplace);
   opened.end_output(s);
-  opened.whole = std::make_unique<AtomicReplacement>(host, s.drives.files());
+  opened.whole = std::make_unique<AtomicReplacement>(host, s.drives.files(), Links::kReplace);
   s.output = opened.whole->fd();
 }
 
@@ -52,7 +58,8 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
   bool null = names_null_device(r.target);
   std::string host = null ? std::string(kNullDevice) : input ? s.drives.host_path(r.target)
                                                              : s.drives.host_path_for_writing(r.target);
-  if (whole && r.kind == Redirection::kOutput && !null && is_file_or_missing(s.drives.files(), host))
+  if (whole && r.kind == Redirection::kOutput && !null &&
+      (is_link(s.drives.files(), host) || is_file_or_missing(s.drives.files(), host)))
     return redirect_whole(s, host, opened);
   StreamMode mode = input ? StreamMode::kInput : r.kind == Redirection::kAppend ? StreamMode::kAppend
                                                                               : StreamMode::kOutput;
