@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/file_system.h"
@@ -240,7 +241,12 @@ class PosixFileSystem : public FileSystem {
     return result == 0 ? Status{} : from_errno();
   }
 
+  // With KESTREL_NAMED_TEMPORARIES set, as on a file system without unnamed
+  // files: the tests run the named fallback, and the sweep of dead runs'
+  // leftovers, that way.
   Status create_unnamed(const std::string& folder, int* fd) override {
+    static const bool named_only = std::getenv("KESTREL_NAMED_TEMPORARIES") != nullptr;
+    if (named_only) return Status::of(std::errc::operation_not_supported);
     *fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     return result(*fd >= 0);
   }

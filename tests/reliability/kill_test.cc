@@ -128,7 +128,9 @@ uint64_t seed() {
   return text ? std::strtoull(text, nullptr, 10) : std::random_device{}();
 }
 
-TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
+// Every run, the killed ones and the next, gets `env` added to its settings.
+void kill_at_random_moments(const std::vector<std::string>& env) {
+  const RunSettings settings{env};
   Home home;
   TwoTrays two(home);
   const TrayFiles& linear = two.linear;
@@ -140,7 +142,7 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
   // quickest of three, so that a slow first start does not stretch it.
   KilledRun whole;
   for (int i = 0; i < 3; ++i) {
-    KilledRun run = run_on_terminal_and_kill(home, 60, true);
+    KilledRun run = run_on_terminal_and_kill(home, 60, true, settings);
     ASSERT_FALSE(run.killed);
     ASSERT_EQ(run.exit_status, 0) << run.output.substr(0, 2000);
     ASSERT_EQ(banners(run.output), 2);
@@ -154,7 +156,7 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
   int runs_without_destinations = 0;
   int empty_destinations = 0;
 
-  for (int i = 0; i < runs && !HasFatalFailure(); ++i) {
+  for (int i = 0; i < runs && !testing::Test::HasFatalFailure(); ++i) {
     // Every fifth run starts without state files, so the kills also land
     // while the missing ones are created.
     if (i % 5 == 4) {
@@ -171,7 +173,7 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
     Seen before[2] = {look(home, linear), look(home, random)};
     double at = moment.next(i);
     bool whole_group = i % 2 == 0;
-    KilledRun run = run_on_terminal_and_kill(home, at, whole_group);
+    KilledRun run = run_on_terminal_and_kill(home, at, whole_group, settings);
     group_kills += whole_group && run.killed;
     std::string when = "kill " + std::to_string(i) + " at " + std::to_string(at) + " s (seed " +
                        std::to_string(moments) + ")";
@@ -195,7 +197,7 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
     if (std::getenv("KESTREL_KILL_TRACE")) std::printf("%s: %s, %d screens, %s\n", when.c_str(), phase_of(run, linear, random, before, after, leftovers).c_str(), banners(run.output), run.killed ? "killed" : "not killed");
 
     // The next run, as a timer would start it, must succeed and clear up.
-    Outcome next = run_plain(home);
+    Outcome next = run_plain(home, settings);
     ASSERT_EQ(next.exit_status, 0) << when << ": the next run failed: " << next.err;
     EXPECT_EQ(next.err, "") << when;
     for (const auto& [path, entry] : snapshot_tree(home.dir().path()))
@@ -227,6 +229,14 @@ TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) {
   std::printf("left behind by a kill, then cleared by the next run:\n");
   if (leftovers_seen.empty()) std::printf("  nothing\n");
   for (const auto& [what, count] : leftovers_seen) std::printf("  %4d  %s\n", count, what.c_str());
+}
+
+TEST(Kills, EveryKillLeavesWholeFilesAndTheNextRunSucceeds) { kill_at_random_moments({}); }
+
+// As on a file system without unnamed temporary files: a kill leaves named
+// temporaries, which the next run's sweep must clear.
+TEST(Kills, WithNamedTemporariesEveryKillLeavesWholeFilesAndTheNextRunClearsUp) {
+  kill_at_random_moments({"KESTREL_NAMED_TEMPORARIES=1"});
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ class Reader {
   std::thread thread_;
 };
 
-TEST(Overlap, RunsStartedTogetherKeepEveryFileWholeAndEndDefined) {
+void run_together_keeping_files_whole(const std::vector<std::string>& env) {
   const int runs = setting("KESTREL_OVERLAP_RUNS", 8);
   const int rounds = setting("KESTREL_OVERLAP_ROUNDS", 20);
   Home home;
@@ -98,7 +98,7 @@ TEST(Overlap, RunsStartedTogetherKeepEveryFileWholeAndEndDefined) {
     }
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
-    RunSettings settings;
+    RunSettings settings{env};
     settings.start_gate = gate[0];
     Reader reader(home, two);
     std::vector<std::unique_ptr<PlainProcess>> started;
@@ -178,7 +178,7 @@ struct CountedTray {
 // state file names. Half the runs start in the second home, which names the
 // same tray file. A run that waited for its turn says so, once, on standard
 // error. KESTREL_OVERLAP_COUNT_ROUNDS sets the rounds of each size.
-TEST(Overlap, RunsThatOverlapEachAdvanceTheTrayOnce) {
+void overlap_and_count(const std::vector<std::string>& env) {
   const int rounds = setting("KESTREL_OVERLAP_COUNT_ROUNDS", 3);
   Home home;
   CountedTray tray(home);
@@ -193,7 +193,7 @@ TEST(Overlap, RunsThatOverlapEachAdvanceTheTrayOnce) {
       ASSERT_EQ(pipe(gate), 0);
       std::vector<std::unique_ptr<PlainProcess>> started;
       for (int i = 0; i < runs; ++i) {
-        RunSettings settings;
+        RunSettings settings{env};
         settings.start_gate = gate[0];
         if (i % 2) settings.folder = "H2";
         started.push_back(std::make_unique<PlainProcess>(home, settings));
@@ -221,6 +221,15 @@ TEST(Overlap, RunsThatOverlapEachAdvanceTheTrayOnce) {
     std::printf("%d x %d runs started together: each advanced the tray once; %d of %d waited for their turn\n",
                 rounds, runs, counts.first, counts.second);
 }
+
+const std::vector<std::string> kNamedTemporaries = {"KESTREL_NAMED_TEMPORARIES=1"};
+
+TEST(Overlap, RunsStartedTogetherKeepEveryFileWholeAndEndDefined) { run_together_keeping_files_whole({}); }
+TEST(Overlap, WithNamedTemporariesRunsStartedTogetherKeepEveryFileWhole) {
+  run_together_keeping_files_whole(kNamedTemporaries);
+}
+TEST(Overlap, RunsThatOverlapEachAdvanceTheTrayOnce) { overlap_and_count({}); }
+TEST(Overlap, WithNamedTemporariesRunsThatOverlapEachAdvanceTheTrayOnce) { overlap_and_count(kNamedTemporaries); }
 
 // Another program, or a stopped run, holds the tray file or the destination:
 // the run without a terminal says once what it waits for, goes on when the

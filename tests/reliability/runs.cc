@@ -172,9 +172,10 @@ double KilledRun::time_of(const std::string& text, int occurrence) const {
   return -1;
 }
 
-KilledRun run_on_terminal_and_kill(const Home& home, double kill_after, bool whole_group) {
+KilledRun run_on_terminal_and_kill(const Home& home, double kill_after, bool whole_group,
+                                   const RunSettings& settings) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  ExecArgs args(home, {});
+  ExecArgs args(home, settings);
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;

@@ -67,7 +67,8 @@ struct KilledRun {
 // Returns once kestrel and everything it started are gone: the calling
 // process becomes their subreaper and reaps every child it has, so it must
 // have no other children at the time.
-KilledRun run_on_terminal_and_kill(const Home& home, double kill_after, bool whole_group);
+KilledRun run_on_terminal_and_kill(const Home& home, double kill_after, bool whole_group,
+                                   const RunSettings& settings = {});
 
 double monotonic_seconds();
 
