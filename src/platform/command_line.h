@@ -11,14 +11,14 @@
 
 namespace kestrel {
 
-struct OptionSpec {
+struct OptionForm {
   const char* long_name;   // without the leading "--"
   char short_name;         // 0 for none
   const char* value_name;  // the value it takes ("SECONDS"), or nullptr for none
 };
 
 struct ParsedOption {
-  size_t spec;        // index into the specs given
+  size_t which;       // index into the forms given
   std::string value;  // empty for an option without a value
 };
 
@@ -28,6 +28,6 @@ struct ParsedCommandLine {
   std::string error;                  // empty when every word was understood
 };
 
-ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<const OptionSpec> specs);
+ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<const OptionForm> forms);
 
 }  // namespace kestrel

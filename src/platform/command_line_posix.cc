@@ -17,27 +17,27 @@ std::string option_word(char* const* argv, int index, int short_name) {
 }
 
 // How many long options begin with `prefix`.
-size_t matches(std::span<const OptionSpec> specs, std::string_view prefix) {
+size_t matches(std::span<const OptionForm> forms, std::string_view prefix) {
   size_t count = 0;
-  for (const OptionSpec& spec : specs) count += std::string_view(spec.long_name).starts_with(prefix);
+  for (const OptionForm& form : forms) count += std::string_view(form.long_name).starts_with(prefix);
   return count;
 }
 
 }  // namespace
 
-ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<const OptionSpec> specs) {
+ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<const OptionForm> forms) {
   // "+": stop at the first operand instead of moving options in front of it;
   // ":": a missing value comes back as ':', not '?'.
   std::string short_options = "+:";
   std::vector<option> long_options;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const OptionSpec& spec = specs[i];
-    int has_value = spec.value_name ? required_argument : no_argument;
-    if (spec.short_name) {
-      short_options += spec.short_name;
-      if (spec.value_name) short_options += ':';
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const OptionForm& form = forms[i];
+    int has_value = form.value_name ? required_argument : no_argument;
+    if (form.short_name) {
+      short_options += form.short_name;
+      if (form.value_name) short_options += ':';
     }
-    long_options.push_back({spec.long_name, has_value, nullptr, static_cast<int>(256 + i)});
+    long_options.push_back({form.long_name, has_value, nullptr, static_cast<int>(256 + i)});
   }
   long_options.push_back({nullptr, 0, nullptr, 0});
 
@@ -58,7 +58,7 @@ ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<cons
         parsed.error = "option '" + what + "' requires an argument";
       else if (is_long && optopt != 0)
         parsed.error = "option '" + what + "' doesn't allow an argument";
-      else if (is_long && matches(specs, what.substr(2)) > 1)
+      else if (is_long && matches(forms, what.substr(2)) > 1)
         parsed.error = "option '" + what + "' is ambiguous";
       else if (is_long)
         parsed.error = "unrecognized option '" + what + "'";
@@ -70,9 +70,9 @@ ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<cons
     if (c >= 256) {
       index = static_cast<size_t>(c - 256);
     } else {
-      while (specs[index].short_name != c) ++index;
+      while (forms[index].short_name != c) ++index;
     }
-    parsed.options.push_back({index, optarg && specs[index].value_name ? optarg : ""});
+    parsed.options.push_back({index, optarg && forms[index].value_name ? optarg : ""});
   }
   for (int i = optind; i < argc; ++i) parsed.operands.emplace_back(argv[i]);
   return parsed;

@@ -5,7 +5,7 @@
 namespace kestrel {
 namespace {
 
-const OptionSpec kSpecs[] = {
+const OptionForm kSpecs[] = {
     {"help", 'h', nullptr},
     {"limit", 'l', "SECONDS"},
     {"check", 0, nullptr},
@@ -23,7 +23,7 @@ ParsedCommandLine parse(std::vector<std::string> words) {
 // The options read, as "index=value" words, then "|" and the operands.
 std::string summary(const ParsedCommandLine& p) {
   std::string out;
-  for (const auto& o : p.options) out += std::to_string(o.spec) + "=" + o.value + " ";
+  for (const auto& o : p.options) out += std::to_string(o.which) + "=" + o.value + " ";
   out += "|";
   for (const auto& w : p.operands) out += " " + w;
   return out;

@@ -10,7 +10,7 @@ namespace kestrel {
 namespace {
 
 struct OptionRow {
-  OptionSpec spec;
+  OptionForm form;
   const char* help;  // its line in --help
   // Records the option; returns the message for a value it refuses.
   std::string (*apply)(Options& options, const std::string& value);
@@ -42,18 +42,18 @@ const OptionRow kOptions[] = {
 };
 
 // The word an option is written as: "--name", "--name=VALUE".
-std::string long_form(const OptionSpec& spec) {
-  std::string form = std::string("--") + spec.long_name;
-  if (spec.value_name) form += std::string("=") + spec.value_name;
+std::string long_form(const OptionForm& option) {
+  std::string form = std::string("--") + option.long_name;
+  if (option.value_name) form += std::string("=") + option.value_name;
   return form;
 }
 
 }  // namespace
 
 ReadOptions read_options(int argc, char* const* argv) {
-  std::array<OptionSpec, std::size(kOptions)> specs;
-  std::transform(std::begin(kOptions), std::end(kOptions), specs.begin(), [](const OptionRow& r) { return r.spec; });
-  ParsedCommandLine parsed = parse_command_line(argc, argv, specs);
+  std::array<OptionForm, std::size(kOptions)> forms;
+  std::transform(std::begin(kOptions), std::end(kOptions), forms.begin(), [](const OptionRow& r) { return r.form; });
+  ParsedCommandLine parsed = parse_command_line(argc, argv, forms);
   ReadOptions read;
   if (!parsed.error.empty()) {
     read.error = parsed.error;
@@ -64,7 +64,7 @@ ReadOptions read_options(int argc, char* const* argv) {
     return read;
   }
   for (const ParsedOption& option : parsed.options) {
-    read.error = kOptions[option.spec].apply(read.options, option.value);
+    read.error = kOptions[option.which].apply(read.options, option.value);
     if (!read.error.empty()) return read;
   }
   if (read.options.check && read.options.status) read.error = "--check and --status cannot be used together";
@@ -75,13 +75,13 @@ std::string usage_line() {
   std::string flags;
   std::string rest;
   for (const OptionRow& row : kOptions) {
-    const OptionSpec& spec = row.spec;
-    if (spec.short_name && !spec.value_name)
-      flags += spec.short_name;
-    else if (spec.short_name)
-      rest += std::string(" [-") + spec.short_name + " " + spec.value_name + "]";
+    const OptionForm& option = row.form;
+    if (option.short_name && !option.value_name)
+      flags += option.short_name;
+    else if (option.short_name)
+      rest += std::string(" [-") + option.short_name + " " + option.value_name + "]";
     else
-      rest += " [" + long_form(spec) + "]";
+      rest += " [" + long_form(option) + "]";
   }
   std::string line = "usage: kestrel";
   if (!flags.empty()) line += " [-" + flags + "]";
@@ -90,11 +90,11 @@ std::string usage_line() {
 
 std::string help_text() {
   size_t width = 0;
-  for (const OptionRow& row : kOptions) width = std::max(width, long_form(row.spec).size());
+  for (const OptionRow& row : kOptions) width = std::max(width, long_form(row.form).size());
   std::string options;
   for (const OptionRow& row : kOptions) {
-    std::string form = long_form(row.spec);
-    options += row.spec.short_name ? std::string("  -") + row.spec.short_name + ", " : std::string(6, ' ');
+    std::string form = long_form(row.form);
+    options += row.form.short_name ? std::string("  -") + row.form.short_name + ", " : std::string(6, ' ');
     // A help text of several lines has them all in the help column.
     std::string help = row.help;
     for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += 1)
