@@ -38,9 +38,11 @@ void Session::say(std::string_view line) {
 }
 
 void require_replaceable(Drives& drives, std::string_view operation, const std::string& host, Links links) {
-  Status status = replaceable(host, drives.files(), links);
-  if (status.ok()) return;
-  bool no_folder = status.is(std::errc::no_such_file_or_directory);
+  if (Status status = replaceable(host, drives.files(), links); !status.ok()) fail_making(operation, host, status);
+}
+
+void fail_making(std::string_view operation, const std::string& host, const Status& status) {
+  bool no_folder = status.kind == ErrorKind::kNotFound;
   fail(operation, host, no_folder ? Status::of(std::errc::not_a_directory) : status);
 }
 

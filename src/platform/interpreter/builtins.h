@@ -10,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/drives.h"
+#include "platform/failure.h"
 #include "platform/interpreter/interpreter.h"
 
 namespace kestrel::command {
@@ -40,8 +41,11 @@ int copy_command(Session& session, const Arguments& args);
 // the session's console and returns its exit status.
 int run_program(Session& session, const std::string& name, const Arguments& args);
 
-// Fails as `operation` on `host` unless the file could be replaced whole; a
-// file that cannot be made for lack of its folder is a path problem.
+// Fails as `operation` on `host` with `status`, the outcome of making the
+// file: a file that cannot be made for lack of its folder is a path problem.
+[[noreturn]] void fail_making(std::string_view operation, const std::string& host, const Status& status);
+
+// Fails as fail_making does unless the file could be replaced whole.
 void require_replaceable(Drives& drives, std::string_view operation, const std::string& host,
                          Links links = Links::kFollow);
 

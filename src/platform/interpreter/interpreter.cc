@@ -65,9 +65,8 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
                                                                               : StreamMode::kOutput;
   int fd;
   if (Status status = s.drives.files().open_stream(host, mode, &fd); !status.ok()) {
-    // A file that cannot be created for lack of its folder is a path problem.
-    bool no_folder = !input && status.kind == ErrorKind::kNotFound;
-    fail("open", host, no_folder ? Status::of(std::errc::not_a_directory) : status);
+    if (input) fail("open", host, status);
+    fail_making("open", host, status);
   }
   if (input) {
     opened.input.reset(fd);
