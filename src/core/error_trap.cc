@@ -43,8 +43,7 @@ void default_trap(RunState& s) {
 void fail_with_message(RunState& s, std::string_view message) {
   s.error_message = message;
   if (s.surveying) fail("refused by the step");
-  show_error_screen(s);
-  end_run(s, kExitErrorScreen);
+  default_trap(s);
 }
 
 void end_run(RunState& s, int status) {
