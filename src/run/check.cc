@@ -102,19 +102,8 @@ void check_tray(RunState& s, const Report& report) {
 }  // namespace
 
 int check_trays(RunState& s, const Report& report) {
-  bool problems = false;
-  Report counting = [&](const std::string& line) {
-    problems = true;
-    report(line);
-  };
-  if (!start_survey(s, counting)) return kExitErrorScreen;
-  for (int index = 1; index <= s.tray_count; ++index) {
-    s.tray_index = static_cast<int16_t>(index);
-    attempt(s, counting, [&] { check_tray(s, counting); });
-    end_tray_survey(s);
-  }
-  s.channels.close_all();
-  return problems ? kExitErrorScreen : kExitNormal;
+  bool clean = survey_trays(s, report, [&](const Report& counted) { check_tray(s, counted); });
+  return clean ? kExitNormal : kExitErrorScreen;
 }
 
 }  // namespace kestrel

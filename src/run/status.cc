@@ -75,22 +75,11 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
 
 }  // namespace
 
-int list_tray_status(RunState& s, const Report& listing, const Report& reported) {
-  bool complete = true;
-  Report problems = [&](const std::string& line) {
-    complete = false;
-    reported(line);
-  };
-  if (!start_survey(s, problems)) return kExitErrorScreen;
-  for (int index = 1; index <= s.tray_count; ++index) {
-    s.tray_index = static_cast<int16_t>(index);
+int list_tray_status(RunState& s, const Report& listing, const Report& problems) {
+  bool complete = survey_trays(s, problems, [&](const Report& counted) {
     std::string line;
-    bool listed = false;
-    attempt(s, problems, [&] { listed = tray_status(s, problems, &line); });
-    if (listed) listing(line);
-    end_tray_survey(s);
-  }
-  s.channels.close_all();
+    if (tray_status(s, counted, &line)) listing(line);
+  });
   return complete ? kExitNormal : kExitErrorScreen;
 }
 

@@ -70,6 +70,22 @@ void end_tray_survey(RunState& s) {
   restore_default_message(s);
 }
 
+bool survey_trays(RunState& s, const Report& report, const std::function<void(const Report&)>& survey_tray) {
+  bool reported = false;
+  Report noting = [&](const std::string& line) {
+    reported = true;
+    report(line);
+  };
+  if (!start_survey(s, noting)) return false;
+  for (int index = 1; index <= s.tray_count; ++index) {
+    s.tray_index = static_cast<int16_t>(index);
+    attempt(s, noting, [&] { survey_tray(noting); });
+    end_tray_survey(s);
+  }
+  s.channels.close_all();
+  return !reported;
+}
+
 std::vector<std::string> survey_slides(RunState& s, const Report& report, bool look_up) {
   std::vector<std::string> names;
   // Where the destination leads, resolved in the home directory as the run

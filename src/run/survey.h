@@ -28,6 +28,12 @@ bool start_survey(RunState& s, const Report& report);
 // tray's survey left behind, ready for the next tray.
 void end_tray_survey(RunState& s);
 
+// Starts the survey, then runs `survey_tray` on every tray of KESTREL.CFG in
+// turn, each from the home directory, a failure reported as its message
+// line. `survey_tray` reports through the Report it is given. True when
+// nothing was reported.
+bool survey_trays(RunState& s, const Report& report, const std::function<void(const Report&)>& survey_tray);
+
 // The slide lines of the tray file open on the tray channel, after its
 // destination line: each one's slide name, in order, for the lines that can
 // be split. Lines that cannot be split are reported; when `look_up` is set,
