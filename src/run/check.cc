@@ -79,7 +79,6 @@ void check_writing_destination(RunState& s, const Report& report, const std::vec
 void check_tray(RunState& s, const Report& report) {
   if (!attempt(s, report, [&] { read_tray_line(s); })) return;
   if (!attempt(s, report, [&] { open_tray_file(s); })) return;
-  s.destination.clear();
   bool destination_known = attempt(s, report, [&] { read_destination(s); });
   if (!destination_known) s.destination.clear();
   s.channels.close(kTrayChannel);
@@ -91,7 +90,6 @@ void check_tray(RunState& s, const Report& report) {
     restore_default_message(s);
     slides = survey_slides(s, report, true);
   });
-  s.channels.close(kTrayChannel);
   end_tray_survey(s);
   // The destination may not be the tray file, its state file or KESTREL.CFG.
   if (destination_known) attempt(s, report, [&] { check_destination(s); });
