@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "config/configuration_file.h"
 #include "config/slide_tray_file.h"
 #include "platform/failure.h"
 #include "rotation/state_file.h"
@@ -11,7 +12,7 @@ namespace kestrel {
 void check_destination(RunState& s) {
   FileSystem& files = s.drives.files();
   FilePlace destination = place_of(files, s.drives.host_path(s.destination));
-  std::string own[3] = {s.tray_path, "KESTREL.CFG", ""};
+  std::string own[3] = {s.tray_path, std::string(kConfigurationName), ""};
   try {
     own[2] = state_file_path_of(s);
   } catch (const Failure&) {
