@@ -51,26 +51,28 @@ bool became_folder(RunState& s) {
 
 }  // namespace
 
-CopyCommand copy_command(const std::string& source, const std::string& destination) {
+CopyCommand copy_command(const RunState& s, const std::string& slide) {
+  std::string source = s.tray_directory + "\\" + slide;
+  const std::string& destination = s.destination;
   CopyCommand copy;
   copy.line = "COPY /Y /V \"" + source + "\" \"" + destination + "\" > NUL";
+  copy.what = source + " to " + destination;
   copy.counted_length = copy.line.size() - 4;
   copy.quotable = fits_in_quotes(source) && fits_in_quotes(destination);
   return copy;
 }
 
 void update_destination(RunState& s) {
-  std::string source = s.tray_directory + "\\" + s.chosen_slide;
-  CopyCommand copy = copy_command(source, s.destination);
+  CopyCommand copy = copy_command(s, s.chosen_slide);
   s.error_message = messages::kUpdateDestination;
-  note_place(s, s.tray_path, 0, source + " to " + s.destination);
+  note_place(s, s.tray_path, 0, copy.what);
   if (!copy.quotable) fail_with_message(s, messages::kUpdateDestination);
   restore_default_message(s);
 
   probe_destination(s, s.destination);
 
   s.error_message = messages::kUpdateDestination;
-  note_place(s, s.tray_path, 0, source + " to " + s.destination);
+  note_place(s, s.tray_path, 0, copy.what);
   if (run_command(s.commands, copy.line, copy.counted_length) != 0 || became_folder(s))
     fail_with_message(s, messages::kUpdateDestination);
   restore_default_message(s);

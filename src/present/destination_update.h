@@ -9,16 +9,18 @@
 
 namespace kestrel {
 
-// The command that copies `source` over `destination`, the paths between
-// double quotes; its length as it reads without the quotes, which the
+// The command that copies the tray's slide `slide` over the destination, the
+// paths between double quotes; the copy as a failure names it ("source to
+// destination"); its length as it reads without the quotes, which the
 // interpreter's limit counts; and whether the quotes keep both paths whole
 // (neither holds a quote or a control character).
 struct CopyCommand {
   std::string line;
+  std::string what;
   size_t counted_length = 0;
   bool quotable = false;
 };
-CopyCommand copy_command(const std::string& source, const std::string& destination);
+CopyCommand copy_command(const RunState& s, const std::string& slide);
 
 void update_destination(RunState& s);
 void probe_destination(RunState& s, std::string_view path);

@@ -66,11 +66,10 @@ void check_writing_destination(RunState& s, const Report& report, const std::vec
     if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("open for writing", host, status);
   });
   for (const std::string& slide : slides) {
-    std::string source = s.tray_directory + "\\" + slide;
-    CopyCommand copy = copy_command(source, s.destination);
+    CopyCommand copy = copy_command(s, slide);
     if (copy.quotable && copy.counted_length <= kMaxCommandLine) continue;
     s.error_message = messages::kUpdateDestination;
-    note_place(s, s.tray_path, 0, source + " to " + s.destination);
+    note_place(s, s.tray_path, 0, copy.what);
     report(message_line(s));
     restore_default_message(s);
   }
