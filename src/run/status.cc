@@ -35,6 +35,7 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
   bool linear = s.order_keyword == "LINEAR";
   *line = s.tray_path + ": " + (linear ? "linear" : "random");
   bool has_state = false;
+  s.previous_slide.clear();  // not the last tray's, when this one has no state file
   if (!attempt(s, problems, [&] {
         s.error_message = messages::kOpenState;
         name_state_file(s);
@@ -56,8 +57,9 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
   else
     *line += ", no state file yet";
   if (linear) {
-    // A missing state file is created naming the last slide: the first is next.
-    std::string next = has_state ? next_linear_slide(slides, s.previous_slide) : slides.empty() ? "" : slides.front();
+    // A missing state file is created naming the last slide: the first is
+    // next, as after an empty line.
+    std::string next = next_linear_slide(slides, s.previous_slide);
     if (next.empty()) {
       // Listed all the same: what the state file names tells what went wrong.
       s.error_message = messages::kNewSlide;
