@@ -83,12 +83,7 @@ void check_tray(RunState& s, const Report& report) {
   s.channels.close(kTrayChannel);
   if (!attempt(s, report, [&] { open_tray_file(s); })) return;
   std::vector<std::string> slides;
-  attempt(s, report, [&] {
-    note_place(s, s.tray_path, 1);
-    s.channels.read_line(kTrayChannel);
-    restore_default_message(s);
-    slides = survey_slides(s, report, true);
-  });
+  attempt(s, report, [&] { slides = survey_slides(s, report, true); });
   end_tray_survey(s);
   // The destination may not be the tray file, its state file or KESTREL.CFG.
   if (destination_known) attempt(s, report, [&] { check_destination(s); });

@@ -21,9 +21,6 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
         open_tray_file(s);
         read_destination(s);
         open_tray_file(s);
-        note_place(s, s.tray_path, 1);
-        s.channels.read_line(kTrayChannel);
-        restore_default_message(s);
       }))
     return false;
   bool split_failed = false;

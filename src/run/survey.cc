@@ -87,6 +87,9 @@ bool survey_trays(RunState& s, const Report& report, const std::function<void(co
 }
 
 std::vector<std::string> survey_slides(RunState& s, const Report& report, bool look_up) {
+  note_place(s, s.tray_path, 1);
+  s.channels.read_line(kTrayChannel);
+  restore_default_message(s);
   std::vector<std::string> names;
   // Where the destination leads, resolved in the home directory as the run
   // does, to tell a slide it would overwrite.

@@ -34,9 +34,9 @@ void end_tray_survey(RunState& s);
 // nothing was reported.
 bool survey_trays(RunState& s, const Report& report, const std::function<void(const Report&)>& survey_tray);
 
-// The slide lines of the tray file open on the tray channel, after its
-// destination line: each one's slide name, in order, for the lines that can
-// be split. Lines that cannot be split are reported; when `look_up` is set,
+// The slide lines of the tray file just opened on the tray channel, its
+// destination line skipped: each one's slide name, in order, for the lines
+// that can be split. A failure to read the destination line is thrown. Lines that cannot be split are reported; when `look_up` is set,
 // so is every slide the tray's folder does not hold, a slide the destination
 // (when known) would overwrite, a tray without a slide line and a tray with
 // fewer than two.
