@@ -61,7 +61,9 @@ TEST(UpdateDestination, AFreeDestinationIsProbedThenCopiedOver) {
       EXPECT_FALSE(run.channels.is_open(kDestinationChannel)) << "the probe closed it";
       EXPECT_EQ(run.state.error_message, messages::kUpdateDestination);
       EXPECT_EQ(run.dir.exists("SHOW/NOW.TXT"), exists) << "the probe creates nothing";
-      if (exists) EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), "old\r\n") << "the probe writes nothing";
+      if (exists) {
+        EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), "old\r\n") << "the probe writes nothing";
+      }
       return 0;
     };
 
@@ -331,7 +333,9 @@ TEST(ProbeDestination, WaitsOutAHoldAndNothingElse) {
     EXPECT_EQ(files.slept(), c.slept);
     EXPECT_EQ(run.commands.lines.size(), c.status == kExitNormal ? 1u : 0u);
     EXPECT_EQ(run.screen.row_text(6).find("Please wait") != std::string::npos, c.slept > 0ms);
-    if (c.status != kExitNormal) EXPECT_EQ(run.state.error_message, messages::kSharing);
+    if (c.status != kExitNormal) {
+      EXPECT_EQ(run.state.error_message, messages::kSharing);
+    }
     EXPECT_EQ(run.dir.read("SHOW/NOW.TXT"), "old\r\n") << "the probe writes nothing";
   }
 }

@@ -60,10 +60,13 @@ TEST(TrayTurn, WaitsForTheHoldUpToTheLimit) {
     });
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(files.slept(), c.slept);
-    if (c.status != kExitNormal) EXPECT_EQ(run.state.error_message, messages::kSharing);
+    if (c.status != kExitNormal) {
+      EXPECT_EQ(run.state.error_message, messages::kSharing);
+    }
     EXPECT_EQ(run.commands.lines.size(), c.status == kExitNormal ? 1u : 0u) << "the copy runs only in turn";
-    if (c.status == kExitNormal)  // the error screen clears it
+    if (c.status == kExitNormal) {  // the error screen clears it
       EXPECT_EQ(run.screen.row_text(6).find("Please wait") != std::string::npos, c.slept > 0ms);
+    }
   }
 }
 
