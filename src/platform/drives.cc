@@ -49,20 +49,17 @@ std::string_view without_trailing_blanks(std::string_view name) {
   return end == std::string_view::npos ? std::string_view{} : name.substr(0, end + 1);
 }
 
-namespace {
-
-// The part after the last backslash, slash or drive colon.
-std::string_view last_part(std::string_view dos_path) {
-  size_t cut = dos_path.find_last_of("\\/");
-  if (cut != std::string_view::npos) return dos_path.substr(cut + 1);
-  if (dos_path.size() >= 2 && dos_path[1] == ':') return dos_path.substr(2);
-  return dos_path;
+std::string_view dos_name_part(std::string_view dos_path) {
+  // A plain loop: find_last_of makes a call for each byte, and the slide
+  // check splits a pattern for each slide.
+  size_t end = dos_path.size();
+  while (end > 0 && dos_path[end - 1] != '\\' && dos_path[end - 1] != '/') --end;
+  if (end == 0 && dos_path.size() >= 2 && dos_path[1] == ':') end = 2;
+  return dos_path.substr(end);
 }
 
-}  // namespace
-
 bool names_null_device(std::string_view dos_path) {
-  std::string_view name = without_trailing_blanks(last_part(dos_path));
+  std::string_view name = without_trailing_blanks(dos_name_part(dos_path));
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   return equal_ignoring_case(name.substr(0, name.find('.')), "NUL");
 }
@@ -198,7 +195,7 @@ std::string Drives::host_path(std::string_view dos_path) { return join_host_path
 
 std::string Drives::host_path_for_writing(std::string_view dos_path) {
   if (names_null_device(dos_path)) return std::string(kNullDevice);
-  if (has_wildcards(last_part(dos_path))) fail("open for writing", dos_path, std::errc::invalid_argument);
+  if (has_wildcards(dos_name_part(dos_path))) fail("open for writing", dos_path, std::errc::invalid_argument);
   return host_path(dos_path);
 }
 

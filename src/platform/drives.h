@@ -209,6 +209,9 @@ std::string drive_table_problem(std::string_view table, FileSystem& files = host
 // What a name means on the PC. A blank at the end of a name is never part
 // of it.
 std::string_view without_trailing_blanks(std::string_view name);
+// The last part of a DOS path: what follows its last "\" or "/", or else
+// its drive colon ("C:\A\*.GIF" gives "*.GIF", "C:X.GIF" gives "X.GIF").
+std::string_view dos_name_part(std::string_view dos_path);
 // The last part of `dos_path` is the null device: NUL in any letter case,
 // with or without an extension or a colon, after any drive and folder. What
 // is written to it is thrown away.

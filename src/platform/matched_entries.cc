@@ -4,22 +4,9 @@
 
 namespace kestrel {
 
-namespace {
-
-// Splits "C:\A\B\*.GIF" into the folder part "C:\A\B\" and the name "*.GIF".
-std::pair<std::string_view, std::string_view> split_pattern(std::string_view pattern) {
-  // A plain loop: find_last_of makes a call for each byte, and the slide
-  // check splits a pattern for each slide.
-  size_t end = pattern.size();
-  while (end > 0 && pattern[end - 1] != '\\' && pattern[end - 1] != '/') --end;
-  if (end == 0 && pattern.size() >= 2 && pattern[1] == ':') end = 2;
-  return {pattern.substr(0, end), pattern.substr(end)};
-}
-
-}  // namespace
-
 MatchedEntries match_entries(Drives& drives, std::string_view pattern) {
-  auto [folder, name] = split_pattern(pattern);
+  std::string_view name = dos_name_part(pattern);
+  std::string_view folder = pattern.substr(0, pattern.size() - name.size());
   MatchedEntries out;
   out.drive = drives.drive_of(pattern);
   // A bare name, or a drive and a name, is looked up in that drive's
