@@ -46,6 +46,13 @@ FileStatus to_status(const struct stat& st) {
   return out;
 }
 
+// Closes a descriptor just opened that will not do, for the reason `err`.
+Status close_for(int* fd, int err) {
+  ::close(*fd);
+  *fd = -1;
+  return Status::from_host(err);
+}
+
 bool record_locked(int fd) {
   struct flock probe = {};
   probe.l_type = F_WRLCK;
@@ -155,11 +162,7 @@ class PosixFileSystem : public FileSystem {
         if (*fd < 0) return from_errno();
         struct stat st {};
         int bad = fstat(*fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
-        if (bad) {
-          ::close(*fd);
-          *fd = -1;
-          return Status::from_host(bad);
-        }
+        if (bad) return close_for(fd, bad);
         fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
         return {};
       }
@@ -175,11 +178,7 @@ class PosixFileSystem : public FileSystem {
                   : read_only(st)                                           ? EACCES
                   : empty && S_ISREG(st.st_mode) && ftruncate(*fd, 0) != 0 ? errno
                                                                             : 0;
-        if (bad) {
-          ::close(*fd);
-          *fd = -1;
-          return Status::from_host(bad);
-        }
+        if (bad) return close_for(fd, bad);
         return {};
       }
     }
@@ -226,11 +225,7 @@ class PosixFileSystem : public FileSystem {
     *fd = ::open(path.c_str(), O_WRONLY | kFlags);
     if (*fd < 0) *fd = ::open(path.c_str(), O_RDONLY | kFlags);
     if (*fd < 0) return from_errno();
-    if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(*fd);
-      *fd = -1;
-      return Status::from_host(EINVAL);
-    }
+    if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return close_for(fd, EINVAL);
     return {};
   }
 
