@@ -75,16 +75,23 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && is_letter(path[0]); }
 
+// The entries of a drive table, "C=/srv/c;D=/srv/d", less empty ones.
+std::vector<std::string_view> table_entries(std::string_view table) {
+  std::vector<std::string_view> entries;
+  size_t start = 0;
+  while (start <= table.size()) {
+    size_t end = std::min(table.find(';', start), table.size());
+    if (end > start) entries.push_back(table.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::string drive_table_problem(std::string_view table, FileSystem& files) {
   std::string given;  // the letters so far, upper case
-  size_t start = 0;
-  while (start <= table.size()) {
-    size_t end = std::min(table.find(';', start), table.size());
-    std::string_view entry = table.substr(start, end - start);
-    start = end + 1;
-    if (entry.empty()) continue;
+  for (std::string_view entry : table_entries(table)) {
     std::string quoted = "entry '" + std::string(entry) + "'";
     if (entry.size() < 3 || !is_letter(entry[0]) || entry[1] != '=' || entry[2] != '/')
       return quoted + " is not X=/absolute/folder";
@@ -101,17 +108,12 @@ std::string drive_table_problem(std::string_view table, FileSystem& files) {
 
 Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& files) : files_(&files) {
   drives_['C'] = Drive{};
-  size_t start = 0;
-  while (start <= table.size()) {
-    size_t end = table.find(';', start);
-    if (end == std::string_view::npos) end = table.size();
-    std::string_view entry = table.substr(start, end - start);
+  for (std::string_view entry : table_entries(table)) {
     if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
       Drive d;
       d.root = split_path(entry.substr(2), false);
       drives_[upper_case(entry[0])] = d;
     }
-    start = end + 1;
   }
   follow_host_directory(host_cwd);
 }
