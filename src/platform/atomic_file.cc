@@ -37,17 +37,7 @@ Status may_follow(FileSystem& files, const std::string& link) {
 // Follows the links at `path` as far as the rule allows: `*end` is the file
 // they lead to.
 Status resolve_links(FileSystem& files, const std::string& path, std::string* end) {
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    std::string link;
-    if (!files.read_link(current, &link).ok() || link.empty()) {
-      *end = current;
-      return {};
-    }
-    if (Status allowed = may_follow(files, current); !allowed.ok()) return allowed;
-    current = link[0] == '/' ? link : folder_of(current) + "/" + link;
-  }
-  return Status::of(std::errc::too_many_symbolic_link_levels);
+  return follow_links(files, path, end, [&](const std::string& link) { return may_follow(files, link); });
 }
 
 std::string resolve_links(FileSystem& files, const std::string& path) {

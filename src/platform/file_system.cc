@@ -4,18 +4,26 @@
 
 namespace kestrel {
 
-bool follow_links(FileSystem& files, const std::string& path, std::string* end) {
+Status follow_links(FileSystem& files, const std::string& path, std::string* end,
+                    const std::function<Status(const std::string& link)>& allowed) {
   std::string current = path;
   for (int depth = 0; depth < 40; ++depth) {
     std::string link;
     if (!files.read_link(current, &link).ok() || link.empty()) {
       *end = current;
-      return true;
+      return {};
+    }
+    if (allowed) {
+      if (Status status = allowed(current); !status.ok()) return status;
     }
     current = link[0] == '/' ? link : folder_of(current) + "/" + link;
   }
   *end = current;
-  return false;
+  return Status::of(std::errc::too_many_symbolic_link_levels);
+}
+
+bool follow_links(FileSystem& files, const std::string& path, std::string* end) {
+  return follow_links(files, path, end, nullptr).ok();
 }
 
 FilePlace place_of(FileSystem& files, const std::string& path) {

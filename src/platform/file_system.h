@@ -154,6 +154,10 @@ FileSystem& host_file_system();
 // Follows the chain of symbolic links at `path` to the path it ends at
 // (`path` itself when it is no link). False after 40 links: a loop.
 bool follow_links(FileSystem& files, const std::string& path, std::string* end);
+// The same, with each link put to `allowed` before it is followed: a link
+// it refuses ends the walk with its Status.
+Status follow_links(FileSystem& files, const std::string& path, std::string* end,
+                    const std::function<Status(const std::string& link)>& allowed);
 
 // Where a host path leads: the file itself when it exists; otherwise the
 // name it would be made under in its folder, symbolic links followed, so a
