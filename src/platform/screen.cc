@@ -85,13 +85,20 @@ void Screen::print_line(const Glyphs& text) {
   line_feed();
 }
 
+namespace {
+
+// The column that leaves as many columns left of `width` as right of it.
+int centred_column(size_t width) { return round_half_even((Screen::kCols - static_cast<double>(width)) / 2.0); }
+
+}  // namespace
+
 void Screen::print_centred_line(int row, std::string_view text) {
-  move_cursor(row, round_half_even((kCols - static_cast<double>(text.size())) / 2.0));
+  move_cursor(row, centred_column(text.size()));
   print_line(text);
 }
 
 void Screen::print_centred_line(int row, const Glyphs& text) {
-  move_cursor(row, round_half_even((kCols - static_cast<double>(text.size())) / 2.0));
+  move_cursor(row, centred_column(text.size()));
   print_line(text);
 }
 

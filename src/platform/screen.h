@@ -1,6 +1,7 @@
 // The PC colour text screen: 80 columns by 25 rows of cells, each a code page
-// 437 byte (or a character the code page lacks, from UTF-8 text) and a PC attribute (foreground in bits 0-3, background in bits 4-6,
-// blink in bit 7), with a cursor and the current colours. Rows and columns
+// 437 byte (or a character the code page lacks, from UTF-8 text) and a PC
+// attribute (foreground in bits 0-3, background in bits 4-6, blink in bit
+// 7), with a cursor and the current colours. Rows and columns
 // count from 1. Output passing column 80 wraps to the next row; output passing
 // row 25 scrolls the screen up a row. When a terminal is attached, the changes
 // are drawn on it at every flush; without one the screen is only a model.
