@@ -29,13 +29,6 @@ std::string pad_left(const std::string& text, size_t width) {
 
 bool has_folder_part(std::string_view pattern) { return pattern.find_first_of("\\/") != std::string_view::npos; }
 
-std::string_view name_part(std::string_view pattern) {
-  size_t cut = pattern.find_last_of("\\/");
-  if (cut != std::string_view::npos) return pattern.substr(cut + 1);
-  if (pattern.size() >= 2 && pattern[1] == ':') return pattern.substr(2);
-  return pattern;
-}
-
 bool is_directory(FileSystem& files, const std::string& host) {
   FileStatus st;
   return files.status(host, &st).ok() && st.type == FileType::kFolder;
@@ -136,7 +129,7 @@ int list(Session& s, const std::string& pattern) {
   s.say(" Volume Serial Number is " + serial_number(drives.files(), found.host_dir));
   s.say(" Directory of " + directory);
   s.say("");
-  std::vector<Entry> entries = entries_of(drives, found, name_part(pattern));
+  std::vector<Entry> entries = entries_of(drives, found, dos_name_part(pattern));
   if (entries.empty()) {
     s.say("File not found");
     return 1;
