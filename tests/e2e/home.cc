@@ -11,6 +11,12 @@
 
 namespace kestrel::test {
 
+void set_variable(std::vector<std::string>& env, const std::string& setting) {
+  std::string name = setting.substr(0, setting.find('=') + 1);
+  std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+  env.push_back(setting);
+}
+
 Home::Home() = default;
 
 std::string Home::build_dir() const {
@@ -47,11 +53,7 @@ void Home::config(const std::vector<std::string>& lines) const {
 std::vector<std::string> Home::environment() const {
   std::vector<std::string> env = {"KESTREL_DRIVES=C=" + dir_.path(), "PATH=/usr/bin:/bin", "TERM=xterm",
                                   "LANG=C.UTF-8"};
-  for (const auto& setting : settings_) {
-    std::string name = setting.substr(0, setting.find('=') + 1);
-    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-    env.push_back(setting);
-  }
+  for (const auto& setting : settings_) set_variable(env, setting);
   return env;
 }
 

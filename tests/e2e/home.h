@@ -12,6 +12,9 @@
 
 namespace kestrel::test {
 
+// Puts "NAME=value" into `env`, over any NAME= it held.
+void set_variable(std::vector<std::string>& env, const std::string& setting);
+
 struct PlainRun {
   int exit_status = -1;
   std::string out;

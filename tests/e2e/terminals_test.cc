@@ -28,11 +28,9 @@ PtyOptions options_for(const Home& home, const Terminal& t, const std::string& p
   options.argv.insert(options.argv.end(), t.args.begin(), t.args.end());
   for (const std::string& v : home.environment()) {
     std::string name = v.substr(0, v.find('='));
-    bool replaced = std::find(t.unset.begin(), t.unset.end(), name) != t.unset.end() ||
-                    std::any_of(t.set.begin(), t.set.end(), [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
-    if (!replaced) options.env.push_back(v);
+    if (std::find(t.unset.begin(), t.unset.end(), name) == t.unset.end()) options.env.push_back(v);
   }
-  options.env.insert(options.env.end(), t.set.begin(), t.set.end());
+  for (const std::string& setting : t.set) set_variable(options.env, setting);
   options.cwd = home.dir().path();
   options.rows = t.rows;
   options.cols = t.cols;

@@ -27,11 +27,7 @@ struct ExecArgs {
       : program(settings.unprivileged ? program_for_anyone("kestrel") : home.kestrel()),
         cwd(settings.folder.empty() ? home.dir().path() : home.path(settings.folder)) {
     env = home.environment();
-    for (const auto& extra : settings.extra_env) {
-      std::string key = extra.substr(0, extra.find('=') + 1);
-      std::erase_if(env, [&](const std::string& e) { return e.compare(0, key.size(), key) == 0; });
-      env.push_back(extra);
-    }
+    for (const auto& extra : settings.extra_env) set_variable(env, extra);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     arguments = settings.arguments;
