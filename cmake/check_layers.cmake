@@ -1,11 +1,11 @@
 # Fails the build when a file of src/ includes a header from a folder that is
 # not its own or below it, or when code includes a header of the operating
 # system anywhere but in a file of src/platform/ named for its system
-# (foo_posix.cc). Tests beside the code may include system headers. Run by the layer_check target with
+# (foo_posix.cc). Tests beside the code may include system headers, and the
+# test support in tests/. Run by the layer_check target with
 #   -DSOURCE_DIR=<checkout> -DRULES=<file>
 # where each line of RULES reads "folder:allowed;folders" (kestrel_layer in
-# the top CMakeLists.txt writes it from the libraries' link order). Tests
-# beside the code may also include the test support in tests/.
+# the top CMakeLists.txt writes it from the libraries' link order).
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${RULES}" rules)
 foreach(rule IN LISTS rules)
@@ -34,8 +34,7 @@ foreach(file IN LISTS files)
   set(allowed ${allowed_${key}})
   if(file MATCHES "_test\\.cc$")
     list(APPEND allowed support)
-  endif()
-  if(NOT file MATCHES "_test\\.cc$")
+  else()
     if(NOT folder MATCHES "^platform(/|$)")
       set(why "only src/platform/ talks to the operating system")
     elseif(NOT file MATCHES "${host_file}")
