@@ -10,6 +10,20 @@
 namespace kestrel::test {
 namespace {
 
+// A linear tray C:\TRAYS\T.TRY of slides A.TXT and B.TXT, its destination
+// C:\SHOW\NOW.TXT holding "old".
+void one_tray(Home& home) {
+  home.tray("TRAYS/T.TRY", "C:\\SHOW\\NOW.TXT", {"A.TXT,a", "B.TXT,b"});
+  home.write("SHOW/NOW.TXT", "old\n");
+  home.config({Home::config_line("LINEAR", "C:\\TRAYS\\T.TRY")});
+}
+
+// `text` with each "@" replaced by the scratch folder.
+std::string with_home(const Home& home, std::string text) {
+  for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, home.dir().path());
+  return text;
+}
+
 TEST(DriveTable, ABadTableIsRefusedBeforeAnythingIsReadOrWritten) {
   struct Case {
     std::string table;  // "@" stands for the scratch folder
@@ -27,35 +41,27 @@ TEST(DriveTable, ABadTableIsRefusedBeforeAnythingIsReadOrWritten) {
   };
   for (const auto& c : cases) {
     Home home;
-    home.tray("TRAYS/T.TRY", "C:\\SHOW\\NOW.TXT", {"A.TXT,a", "B.TXT,b"});
-    home.write("SHOW/NOW.TXT", "old\n");
-    home.config({Home::config_line("LINEAR", "C:\\TRAYS\\T.TRY")});
-    auto with_home = [&](std::string text) {
-      for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, home.dir().path());
-      return text;
-    };
+    one_tray(home);
     SCOPED_TRACE(c.table);
-    home.set_environment("KESTREL_DRIVES=" + with_home(c.table));
+    home.set_environment("KESTREL_DRIVES=" + with_home(home, c.table));
     Tree before = snapshot_tree(home.dir().path());
     PlainRun plain = home.run_plain();
     EXPECT_EQ(plain.exit_status, 2);
-    EXPECT_EQ(plain.err, with_home(c.message) + "\n");
+    EXPECT_EQ(plain.err, with_home(home, c.message) + "\n");
     EXPECT_EQ(plain.out, "");
     EXPECT_TRUE(changed_paths(before, snapshot_tree(home.dir().path())).empty());
     // On a terminal nothing is drawn either: the line alone.
     PtyRun run = home.run_on_terminal();
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_EQ(run.raw_output, with_home(c.message) + "\r\n");
+    EXPECT_EQ(run.raw_output, with_home(home, c.message) + "\r\n");
   }
 }
 
 TEST(DriveTable, GoodTablesRun) {
   for (std::string table : {"", "C=@", "C=@;", "c=@;D=@/SHOW", ";C=@;;D=/"}) {
     Home home;
-    home.tray("TRAYS/T.TRY", "C:\\SHOW\\NOW.TXT", {"A.TXT,a", "B.TXT,b"});
-    home.write("SHOW/NOW.TXT", "old\n");
-    home.config({Home::config_line("LINEAR", "C:\\TRAYS\\T.TRY")});
-    for (size_t at; (at = table.find('@')) != std::string::npos;) table.replace(at, 1, home.dir().path());
+    one_tray(home);
+    table = with_home(home, table);
     SCOPED_TRACE(table);
     if (table.empty()) {
       // Without a table C: is the host's root: the tray path must say so.
