@@ -11,9 +11,9 @@
 
 #include "config/slide_tray_file.h"
 #include "core/messages.h"
-#include "platform/channels.h"
-#include "platform/drives.h"
-#include "platform/screen.h"
+#include "pc/channels.h"
+#include "pc/drives.h"
+#include "pc/screen.h"
 #include "support/fake_run.h"
 #include "support/scratch_dir.h"
 

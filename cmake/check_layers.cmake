@@ -1,6 +1,6 @@
 # Fails the build when a file of src/ includes a header from a folder that is
 # not its own or below it, or when code includes a header of the operating
-# system anywhere but in a file of src/platform/ named for its system
+# system anywhere but in a file of src/host/ named for its system
 # (foo_posix.cc). Tests beside the code may include system headers, and the
 # test support in tests/. Run by the layer_check target with
 #   -DSOURCE_DIR=<checkout> -DRULES=<file>
@@ -35,10 +35,10 @@ foreach(file IN LISTS files)
   if(file MATCHES "_test\\.cc$")
     list(APPEND allowed support)
   else()
-    if(NOT folder MATCHES "^platform(/|$)")
-      set(why "only src/platform/ talks to the operating system")
+    if(NOT folder STREQUAL "host")
+      set(why "only src/host/ talks to the operating system")
     elseif(NOT file MATCHES "${host_file}")
-      set(why "within src/platform/, only a file named for its system (foo_posix.cc) does")
+      set(why "within src/host/, only a file named for its system (foo_posix.cc) does")
     else()
       set(why "")
     endif()

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/drives.h"
-#include "platform/interpreter/parse.h"
-#include "platform/letter_case.h"
+#include "pc/drives.h"
+#include "interpreter/parse.h"
+#include "pc/letter_case.h"
 
 namespace {
 

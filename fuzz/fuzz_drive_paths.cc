@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/failure.h"
-#include "platform/letter_case.h"
+#include "pc/drives.h"
+#include "host/failure.h"
+#include "pc/letter_case.h"
 
 namespace {
 

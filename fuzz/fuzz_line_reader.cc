@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/channels.h"
-#include "platform/failure.h"
+#include "pc/channels.h"
+#include "host/failure.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/slide_tray_file.h"
-#include "platform/failure.h"
+#include "host/failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);

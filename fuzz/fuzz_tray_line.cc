@@ -6,8 +6,8 @@
 #include <string>
 
 #include "config/configuration_file.h"
-#include "platform/failure.h"
-#include "platform/letter_case.h"
+#include "host/failure.h"
+#include "pc/letter_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line = kestrel::upper_case(std::string(reinterpret_cast<const char*>(data), size));

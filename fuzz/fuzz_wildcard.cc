@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/letter_case.h"
-#include "platform/wildcard.h"
+#include "pc/letter_case.h"
+#include "pc/wildcard.h"
 
 namespace {
 

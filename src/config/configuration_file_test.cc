@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/run_steps.h"
-#include "platform/failure.h"
+#include "host/failure.h"
 #include "support/fake_run.h"
 
 namespace kestrel {

@@ -5,8 +5,8 @@
 
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/failure.h"
-#include "platform/letter_case.h"
+#include "host/failure.h"
+#include "pc/letter_case.h"
 
 namespace kestrel {
 

@@ -1,5 +1,5 @@
 // Tests of the home directory probe, with the listing written by a fake
-// interpreter and by the bundled one.
+// interpreter.
 #include "config/home_directory.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "platform/interpreter/process_runner.h"
 #include "support/run_steps.h"
 #include "support/fake_run.h"
 #include "support/unprivileged.h"
@@ -140,52 +139,6 @@ TEST(FindHomeDirectory, AListingThatCannotBeDeletedFails) {
   chmod(run.dir.path().c_str(), 0755);
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(run.dir.exists("~DIR.TMP"));
-}
-
-// Sets an environment variable for the life of the object.
-class ScopedSetting {
- public:
-  ScopedSetting(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedSetting() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
-// The listing written by the bundled interpreter itself, found through COMSPEC.
-TEST(FindHomeDirectory, ReadsTheListingOfTheBundledInterpreter) {
-  const char* build = std::getenv("KESTREL_BUILD_DIR");
-  std::string interpreter = build ? std::string(build) + "/kestrel-command" : "";
-  if (interpreter.empty() || !std::filesystem::exists(interpreter)) GTEST_SKIP() << "kestrel-command not built";
-
-  test::ScratchDir dir;
-  dir.mkdir("Work/Sub");
-  test::WorkingDirectory cwd(dir / "Work");
-  Drives drives("C=" + dir.path() + ";Z=/", dir / "Work");
-  Channels channels(drives);
-  Screen screen;
-  std::unique_ptr<CommandRunner> runner = make_process_runner(drives, screen);
-  RunState state(drives, channels, screen, *runner);
-
-  std::string comspec = "Z:" + std::filesystem::canonical(interpreter).string();
-  for (char& ch : comspec)
-    if (ch == '/') ch = '\\';
-  ScopedSetting comspec_setting("COMSPEC", comspec);
-  ScopedSetting drives_setting("KESTREL_DRIVES", drives.table_setting());
-  int status = run_steps(state, [&] { find_home_directory(state); });
-
-  EXPECT_EQ(status, kExitNormal);
-  EXPECT_EQ(state.home_directory, "C:\\WORK");
-  EXPECT_FALSE(dir.exists("Work/~DIR.TMP"));
 }
 
 }  // namespace

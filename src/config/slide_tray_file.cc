@@ -9,9 +9,9 @@
 #include "config/configuration_file.h"
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/failure.h"
-#include "platform/letter_case.h"
-#include "platform/listing.h"
+#include "host/failure.h"
+#include "pc/letter_case.h"
+#include "pc/listing.h"
 
 namespace kestrel {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/error_trap.h"
-#include "platform/tty.h"
-#include "platform/write_all.h"
+#include "host/tty.h"
+#include "host/write_all.h"
 
 namespace kestrel {
 

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "core/run_state.h"
-#include "platform/failure.h"
+#include "host/failure.h"
 
 namespace kestrel {
 

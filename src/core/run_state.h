@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/channels.h"
-#include "platform/command_runner.h"
-#include "platform/drives.h"
-#include "platform/file_lock.h"
-#include "platform/screen.h"
+#include "pc/channels.h"
+#include "pc/command_runner.h"
+#include "pc/drives.h"
+#include "host/file_lock.h"
+#include "pc/screen.h"
 
 namespace kestrel {
 

@@ -8,8 +8,8 @@
 
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/command_runner.h"
-#include "platform/failure.h"
+#include "pc/command_runner.h"
+#include "host/failure.h"
 #include "present/waiting.h"
 
 namespace kestrel {

@@ -18,7 +18,7 @@
 
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/file_system.h"
+#include "host/file_system.h"
 #include "support/cpu_time.h"
 #include "support/fake_file_system.h"
 #include "support/fake_run.h"

@@ -9,9 +9,9 @@
 
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/command_runner.h"
-#include "platform/number_text.h"
-#include "platform/shown_text.h"
+#include "pc/command_runner.h"
+#include "pc/number_text.h"
+#include "pc/shown_text.h"
 
 namespace kestrel {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/run_state.h"
-#include "platform/shown_text.h"
+#include "pc/shown_text.h"
 
 namespace kestrel {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/messages.h"
-#include "platform/failure.h"
-#include "platform/terminal.h"
+#include "host/failure.h"
+#include "pc/terminal.h"
 #include "support/cpu_time.h"
 #include "support/fake_run.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/write_all.h"
+#include "host/write_all.h"
 
 namespace kestrel {
 

@@ -2,7 +2,7 @@
 
 #include "config/slide_tray_file.h"
 #include "core/messages.h"
-#include "platform/letter_case.h"
+#include "pc/letter_case.h"
 
 namespace kestrel {
 

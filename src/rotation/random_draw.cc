@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/clock.h"
+#include "host/clock.h"
 
 namespace kestrel {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/letter_case.h"
+#include "pc/letter_case.h"
 #include "support/test_tray.h"
 
 namespace kestrel {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/letter_case.h"
+#include "host/clock.h"
+#include "pc/letter_case.h"
 #include "rotation/random_draw.h"
 #include "rotation/select_linear.h"
 #include "support/test_tray.h"

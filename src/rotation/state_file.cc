@@ -11,8 +11,8 @@
 #include "config/configuration_file.h"
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/atomic_file.h"
-#include "platform/failure.h"
+#include "host/atomic_file.h"
+#include "host/failure.h"
 
 namespace kestrel {
 

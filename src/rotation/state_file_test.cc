@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/atomic_file.h"
+#include "host/atomic_file.h"
 #include "rotation/select_linear.h"
 #include "support/fake_file_system.h"
 #include "support/test_tray.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/command_line.h"
+#include "host/command_line.h"
 
 namespace kestrel {
 

@@ -4,7 +4,7 @@
 
 #include "config/configuration_file.h"
 #include "config/slide_tray_file.h"
-#include "platform/failure.h"
+#include "host/failure.h"
 #include "rotation/state_file.h"
 
 namespace kestrel {

@@ -4,7 +4,7 @@
 #include "config/slide_tray_file.h"
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/failure.h"
+#include "host/failure.h"
 #include "rotation/state_file.h"
 
 namespace kestrel {

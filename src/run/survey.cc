@@ -7,11 +7,11 @@
 #include "config/slide_tray_file.h"
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "platform/drives.h"
-#include "platform/failure.h"
-#include "platform/file_system.h"
-#include "platform/letter_case.h"
-#include "platform/matched_entries.h"
+#include "pc/drives.h"
+#include "host/failure.h"
+#include "host/file_system.h"
+#include "pc/letter_case.h"
+#include "pc/matched_entries.h"
 
 namespace kestrel {
 

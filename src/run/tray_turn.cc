@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/error_trap.h"
-#include "platform/failure.h"
+#include "host/failure.h"
 #include "present/waiting.h"
 
 namespace kestrel {

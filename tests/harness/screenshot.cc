@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "pc/code_page.h"
 #include "pty_screen.h"
 
 extern char** environ;

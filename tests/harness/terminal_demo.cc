@@ -1,7 +1,7 @@
 // Draws the terminal demo on standard output, for the terminal test.
 #include <unistd.h>
 
-#include "platform/terminal.h"
+#include "pc/terminal.h"
 #include "terminal_demo.h"
 
 int main() {

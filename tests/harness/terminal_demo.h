@@ -5,7 +5,7 @@
 // terminal emulator reads back with the screen model drawn the same way.
 #pragma once
 
-#include "platform/screen.h"
+#include "pc/screen.h"
 
 namespace kestrel {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/file_lock.h"
+#include "host/file_lock.h"
 #include "runs.h"
 #include "tree_snapshot.h"
 #include "two_trays.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "host/file_system.h"
 
 namespace kestrel::test {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/run_state.h"
-#include "platform/channels.h"
-#include "platform/command_runner.h"
-#include "platform/drives.h"
-#include "platform/screen.h"
+#include "pc/channels.h"
+#include "pc/command_runner.h"
+#include "pc/drives.h"
+#include "pc/screen.h"
 #include "support/scratch_dir.h"
 
 namespace kestrel::test {

@@ -1,0 +1,178 @@
+#include "host/atomic_file.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "host/host_path.h"
+#include "host/failure.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kSuffix = ".kestrel-tmp";
+
+// The longest file name the file systems in use allow.
+constexpr size_t kMaxName = 255;
+
+// The start of the temporary names for `name`. A long name is cut, so that
+// the process number and the suffix still fit in a file name.
+std::string temporary_prefix(const std::string& name) {
+  constexpr size_t kRoom = kMaxName - 2 - 1 - 10 - kSuffix.size();
+  return ".~" + name.substr(0, kRoom) + ".";
+}
+
+// A symbolic link is followed to the file it names, so the link stays.
+// The kernel's protected-symlinks rule, in every folder: a link is followed
+// only when it belongs to this process's user or to the owner of the folder
+// that holds it. A user who may write a show folder then cannot point root's
+// run at a file of root's.
+Status may_follow(FileSystem& files, const std::string& link) {
+  FileStatus own, folder;
+  if (!files.link_status(link, &own).ok() || own.owner == files.user_id()) return {};
+  if (files.status(folder_of(link), &folder).ok() && folder.owner == own.owner) return {};
+  return Status::of(std::errc::permission_denied);
+}
+
+// Follows the links at `path` as far as the rule allows: `*end` is the file
+// they lead to.
+Status resolve_links(FileSystem& files, const std::string& path, std::string* end) {
+  return follow_links(files, path, end, [&](const std::string& link) { return may_follow(files, link); });
+}
+
+std::string resolve_links(FileSystem& files, const std::string& path) {
+  std::string end;
+  if (Status status = resolve_links(files, path, &end); !status.ok()) fail("follow the link", path, status);
+  return end;
+}
+
+bool is_link(FileSystem& files, const std::string& path) {
+  std::string target;
+  return files.read_link(path, &target).ok();
+}
+
+// Removes the temporaries in `folder` left by processes that no longer run. A
+// folder is read once per process: a run replaces a file in the same folder
+// for every tray, and reading a large folder every time would make a long
+// run slow in the square of its trays.
+void remove_stale_temporaries(FileSystem& files, const std::string& folder) {
+  static std::set<std::string> cleaned;
+  if (!cleaned.insert(folder).second) return;
+  std::vector<std::string> stale;
+  files.read_folder(folder, [&](const FolderEntry& found) {
+    std::string_view entry = found.name;
+    if (!is_temporary_name(entry)) return;
+    size_t dot = entry.find_last_of('.', entry.size() - kSuffix.size() - 1);
+    std::string_view prefix = entry.substr(0, dot + 1);
+    std::string_view pid_text = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
+    long pid = strtol(std::string(pid_text).c_str(), nullptr, 10);
+    if (pid > 0 && !files.process_exists(pid)) stale.emplace_back(entry);
+  });
+  for (const auto& name : stale) files.remove(folder + "/" + name);
+}
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name) {
+  return name.size() > 2 + kSuffix.size() && name.substr(0, 2) == ".~" &&
+         name.substr(name.size() - kSuffix.size()) == kSuffix;
+}
+
+AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& files, Links links)
+    : files_(files), target_(links == Links::kFollow ? resolve_links(files, host_path) : host_path) {
+  std::string folder = folder_of(target_);
+  std::string name = name_of(target_);
+  FileStatus st;
+  // A link replaced itself is no file whose mode and owner are kept.
+  bool existing = !(links == Links::kReplace && is_link(files_, target_)) && files_.status(target_, &st).ok();
+  // A device, a pipe or a folder would be swapped for a plain file.
+  if (existing && st.type != FileType::kFile)
+    fail("replace", target_,
+         st.type == FileType::kFolder ? std::errc::is_a_directory : std::errc::permission_denied);
+  // An unnamed file vanishes by itself if the process dies before the
+  // commit, so nothing has to be cleaned up after a kill and no folder has
+  // to be searched for leftovers.
+  if (files_.create_unnamed(folder, &fd_).ok()) {
+    unnamed_ = true;
+    // ".~NAME.kestrel-tmp": one name for every replacement of the file.
+    temp_ = folder + "/" + temporary_prefix(name) + std::string(kSuffix.substr(1));
+  } else {
+    remove_stale_temporaries(files_, folder);
+    temp_ = folder + "/" + temporary_prefix(name) + std::to_string(files_.process_id()) + std::string(kSuffix);
+    if (Status status = files_.create_private(temp_, &fd_); !status.ok()) fail("create", temp_, status);
+  }
+  // The file keeps its owner and group where this process may give them (root
+  // may, a user only their own), so root replacing a user's file leaves it
+  // the user's. Before the permissions: a change of owner drops the set-id bits.
+  if (existing) files_.set_owner(fd_, st.owner, st.group);
+  // A new file gets the usual permissions under the process's umask.
+  files_.set_permissions(fd_, existing ? st.permissions : files_.new_file_permissions());
+}
+
+AtomicReplacement::~AtomicReplacement() {
+  if (fd_ >= 0) {
+    files_.close(fd_);
+    if (!unnamed_) files_.remove(temp_);
+  }
+}
+
+void AtomicReplacement::write(std::string_view bytes) {
+  if (Status status = files_.write(fd_, bytes); !status.ok()) fail("write", temp_, status);
+}
+
+// Gives the unnamed file its temporary name, right before the rename. The
+// name is the same for every replacement of one file: if it is taken,
+// another replacement of the file is between its link and its rename, or a
+// process was killed there; after a short wait the name is taken over.
+void AtomicReplacement::link_unnamed() {
+  for (int attempt = 0;; ++attempt) {
+    Status status = files_.name_unnamed(fd_, temp_);
+    if (status.ok()) return;
+    if (status.kind != ErrorKind::kExists || attempt > 20) fail("link", temp_, status);
+    if (attempt < 10) {
+      files_.sleep(std::chrono::milliseconds(10));
+    } else {
+      files_.remove(temp_);
+    }
+  }
+}
+
+void AtomicReplacement::commit(Durability durability) {
+  bool durable = durability == Durability::kOnDisk;
+  if (durable) {
+    if (Status status = files_.flush(fd_); !status.ok()) fail("flush", temp_, status);
+  }
+  if (unnamed_) link_unnamed();
+  int fd = fd_;
+  fd_ = -1;
+  if (Status status = files_.close(fd); !status.ok()) {
+    files_.remove(temp_);
+    fail("close", temp_, status);
+  }
+  if (Status status = files_.rename(temp_, target_); !status.ok()) {
+    files_.remove(temp_);
+    fail("rename over", target_, status);
+  }
+}
+
+Status replaceable(const std::string& host_path, FileSystem& files, Links links) {
+  if (links == Links::kReplace && is_link(files, host_path)) return files.check_writable(folder_of(host_path), true);
+  std::string target;
+  if (Status status = resolve_links(files, host_path, &target); !status.ok()) return status;
+  FileStatus st;
+  if (files.status(target, &st).ok()) {
+    // A device or a pipe would be swapped for a plain file, wherever it is.
+    if (st.type == FileType::kFolder) return Status::of(std::errc::is_a_directory);
+    if (st.type != FileType::kFile || st.read_only) return Status::of(std::errc::permission_denied);
+    if (Status status = files.check_writable(target, false); !status.ok()) return status;
+  }
+  return files.check_writable(folder_of(target), true);
+}
+
+void replace_file(const std::string& host_path, std::string_view content, FileSystem& files) {
+  AtomicReplacement replacement(host_path, files);
+  replacement.write(content);
+  replacement.commit();
+}
+
+}  // namespace kestrel

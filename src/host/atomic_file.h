@@ -1,0 +1,77 @@
+// Replacing a file so that a reader, a crash or a kill sees either the old
+// content or the new, never a part: the new content goes to a temporary file
+// beside the target, is flushed to disk and renamed over the target.
+//
+// The temporary file is unnamed (O_TMPFILE) where the file system allows,
+// and is linked as ".~NAME.kestrel-tmp" only for the rename; elsewhere it is
+// ".~NAME.PID.kestrel-tmp" from the start. NAME is cut short where the whole
+// would be too long for a file name. The DOS side never sees these names
+// (directory listings skip them), and one left by a killed process is
+// removed by the next replacement of the same file, or of any file in its
+// folder for the named kind.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/file_system.h"
+
+namespace kestrel {
+
+bool is_temporary_name(std::string_view name);
+
+// What a replacement does with a symbolic link at the name it replaces.
+enum class Links {
+  // Replaces the file the link leads to; the link stays. A link is followed
+  // only when it belongs to this process's user or to the owner of its folder.
+  kFollow,
+  // Replaces the link itself; the file it led to is not touched.
+  kReplace,
+};
+
+class AtomicReplacement {
+ public:
+  // Prepares to replace `host_path`. A symbolic link has its target replaced;
+  // an existing file's permission bits are kept, and its owner and group
+  // where this process may set them; anything but a regular file is refused.
+  // Failures throw.
+  explicit AtomicReplacement(const std::string& host_path, FileSystem& files = host_file_system(),
+                             Links links = Links::kFollow);
+  ~AtomicReplacement();  // without commit: the temporary file is removed
+  AtomicReplacement(const AtomicReplacement&) = delete;
+  AtomicReplacement& operator=(const AtomicReplacement&) = delete;
+
+  // The temporary file, open for reading and writing.
+  int fd() const { return fd_; }
+  const std::string& target() const { return target_; }
+  void write(std::string_view bytes);
+  enum class Durability {
+    kOnDisk,       // flushed to the disk before it takes the target's place
+    kVisibleOnly,  // a scratch file: readers see it whole, a crash may lose it
+  };
+  // Renames the temporary file over the target, flushing it first. The
+  // folder is not flushed after the rename: a crash soon after may bring the
+  // old file back, whole, which repeats one rotation and loses nothing,
+  // while flushing every folder doubled the flushes of a run.
+  void commit(Durability durability = Durability::kOnDisk);
+
+ private:
+  void link_unnamed();
+
+  FileSystem& files_;
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool unnamed_ = false;  // made with O_TMPFILE: it has no name until the commit
+};
+
+// Whether `host_path` could be replaced by AtomicReplacement, tested without
+// creating anything: the folder must be writable, and an existing target must
+// be writable as opening it for writing would require, and not read-only
+// (FileStatus::read_only), which binds root too.
+Status replaceable(const std::string& host_path, FileSystem& files = host_file_system(), Links links = Links::kFollow);
+
+// The whole replacement at once.
+void replace_file(const std::string& host_path, std::string_view content, FileSystem& files = host_file_system());
+
+}  // namespace kestrel

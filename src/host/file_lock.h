@@ -1,0 +1,48 @@
+// Turns at a file for runs that may overlap: an exclusive lock on a file the
+// user keeps (a tray file), taken without changing a byte or a time stamp of
+// it, and dropped by the kernel when its holder ends, however it ends, so a
+// killed or crashed run never keeps the next one waiting.
+//
+// On POSIX hosts this is flock(): it belongs to the open file, so closing
+// other descriptors of the same file (the run opens its tray file three
+// times) keeps it, where a plain fcntl record lock would be dropped by the
+// first close. Local file systems take it on a file open for reading too, so
+// a tray file the user may not write is locked all the same; over NFS the
+// Linux client carries it as a whole-file record lock on the server, so runs
+// on different hosts take turns too, which there needs the file open for
+// writing (opened so without cutting or creating anything).
+#pragma once
+
+#include <string>
+
+#include "host/file_system.h"
+
+namespace kestrel {
+
+class FileLock {
+ public:
+  explicit FileLock(FileSystem& files) : files_(files) {}
+  ~FileLock() { release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  enum class Attempt {
+    kTaken,        // this process holds the lock now
+    kHeld,         // another holder has it; try again later
+    kUnavailable,  // no lock can be had on this file (missing, not a regular
+                   // file, a file system without locks): go on without one
+  };
+  // Tries once to take the lock on `host_path`, never waiting. Tried again
+  // while another holder has it, the same open file is used.
+  Attempt try_take(const std::string& host_path);
+  void release();
+  bool taken() const { return taken_; }
+
+ private:
+  FileSystem& files_;
+  int fd_ = -1;
+  std::string path_;
+  bool taken_ = false;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,51 @@
+#include "host/file_system.h"
+
+#include "host/host_path.h"
+
+namespace kestrel {
+
+Status follow_links(FileSystem& files, const std::string& path, std::string* end,
+                    const std::function<Status(const std::string& link)>& allowed) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    std::string link;
+    if (!files.read_link(current, &link).ok() || link.empty()) {
+      *end = current;
+      return {};
+    }
+    if (allowed) {
+      if (Status status = allowed(current); !status.ok()) return status;
+    }
+    current = link[0] == '/' ? link : folder_of(current) + "/" + link;
+  }
+  *end = current;
+  return Status::of(std::errc::too_many_symbolic_link_levels);
+}
+
+bool follow_links(FileSystem& files, const std::string& path, std::string* end) {
+  return follow_links(files, path, end, nullptr).ok();
+}
+
+FilePlace place_of(FileSystem& files, const std::string& path) {
+  FilePlace place;
+  FileStatus status;
+  if (files.status(path, &status).ok()) {
+    place.exists = true;
+    place.id = status.id;
+    return place;
+  }
+  std::string end;
+  if (!follow_links(files, path, &end) || !files.status(folder_of(end), &status).ok()) {
+    place.name = end;
+    return place;
+  }
+  place.id = status.id;
+  place.name = name_of(end);
+  return place;
+}
+
+bool same_host_file(FileSystem& files, const std::string& a, const std::string& b) {
+  return place_of(files, a) == place_of(files, b);
+}
+
+}  // namespace kestrel

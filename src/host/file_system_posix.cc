@@ -1,0 +1,299 @@
+// The file system and clock of a POSIX host (Linux: O_TMPFILE and
+// /proc/self/fd are used where present). Each call's errno is mapped to a
+// Status here and nowhere else.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include "host/file_system.h"
+#include "host/write_all.h"
+
+namespace kestrel {
+
+namespace {
+
+Status from_errno() { return Status::from_host(errno); }
+Status result(bool ok) { return ok ? Status{} : from_errno(); }
+
+int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// A file without any write permission bit is read-only for every user, root
+// included, as a file with the PC's read-only attribute is. A file with some
+// write bit is left to the host's test of the user.
+bool read_only(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+FileStatus to_status(const struct stat& st) {
+  FileStatus out;
+  out.type = S_ISREG(st.st_mode) ? FileType::kFile : S_ISDIR(st.st_mode) ? FileType::kFolder : FileType::kOther;
+  out.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  out.modified_ns = nanoseconds(st.st_mtim);
+  out.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  out.links = static_cast<uint64_t>(st.st_nlink);
+  out.permissions = st.st_mode & 07777;
+  out.owner = st.st_uid;
+  out.group = st.st_gid;
+  out.read_only = read_only(st);
+  return out;
+}
+
+// Closes a descriptor just opened that will not do, for the reason `err`.
+Status close_for(int* fd, int err) {
+  ::close(*fd);
+  *fd = -1;
+  return Status::from_host(err);
+}
+
+bool record_locked(int fd) {
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;  // the whole file
+  if (fcntl(fd, F_GETLK, &probe) != 0) return false;
+  return probe.l_type != F_UNLCK;
+}
+
+// A flock taken to test is released at once, so the probe never keeps the
+// file from anyone.
+bool flock_locked(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    flock(fd, LOCK_UN);
+    return false;
+  }
+  // A file system without flock support holds nothing we could wait for.
+  return errno == EWOULDBLOCK || errno == EINTR;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Status status(const std::string& path, FileStatus* out) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return from_errno();
+    *out = to_status(st);
+    return {};
+  }
+
+  Status link_status(const std::string& path, FileStatus* out) override {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return from_errno();
+    *out = to_status(st);
+    return {};
+  }
+
+  uint32_t user_id() override { return geteuid(); }
+
+  bool name_exists(const std::string& path) override {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+  }
+
+  Status read_folder(const std::string& path, const std::function<void(const FolderEntry&)>& each) override {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return from_errno();
+    while (dirent* e = readdir(dir)) {
+      FolderEntry entry{e->d_name, e->d_type == DT_LNK || e->d_type == DT_UNKNOWN};
+      if (entry.name != "." && entry.name != "..") each(entry);
+    }
+    closedir(dir);
+    return {};
+  }
+
+  Status read_link(const std::string& path, std::string* target) override {
+    char buf[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return from_errno();
+    target->assign(buf, static_cast<size_t>(n));
+    return {};
+  }
+
+  Status check_writable(const std::string& path, bool folder) override {
+    return result(faccessat(AT_FDCWD, path.c_str(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0);
+  }
+
+  Status check_executable(const std::string& path) override {
+    return result(faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0);
+  }
+
+  Status remove(const std::string& path) override { return result(unlink(path.c_str()) == 0); }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    return result(::rename(from.c_str(), to.c_str()) == 0);
+  }
+
+  uint64_t free_bytes(const std::string& folder) override {
+    struct statvfs st;
+    if (statvfs(folder.c_str(), &st) != 0) return 0;
+    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+  }
+
+  uint64_t volume_id(const std::string& folder) override {
+    struct statvfs vfs {};
+    uint64_t id = statvfs(folder.c_str(), &vfs) == 0 ? vfs.f_fsid : 0;
+    struct stat st {};
+    if (id == 0 && ::stat(folder.c_str(), &st) == 0) id = st.st_dev;
+    return id;
+  }
+
+  std::string working_directory() override {
+    char buf[PATH_MAX];
+    const char* cwd = getcwd(buf, sizeof buf);
+    return cwd ? cwd : "/";
+  }
+
+  Status change_directory(const std::string& path) override { return result(chdir(path.c_str()) == 0); }
+
+  Status open(const std::string& path, OpenMode mode, int* fd) override {
+    constexpr int kAlways = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    switch (mode) {
+      case OpenMode::kRead: {
+        // Non-blocking, so a named pipe cannot stall the open; blocking
+        // again once it is known to be a file.
+        *fd = ::open(path.c_str(), O_RDONLY | kAlways);
+        if (*fd < 0) return from_errno();
+        struct stat st {};
+        int bad = fstat(*fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+        if (bad) return close_for(fd, bad);
+        fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+        return {};
+      }
+      case OpenMode::kWrite:
+      case OpenMode::kProbe: {
+        // Emptied only once it is known not to be read-only.
+        int create = mode == OpenMode::kWrite ? O_CREAT : 0;
+        *fd = ::open(path.c_str(), O_WRONLY | create | kAlways, 0666);
+        if (*fd < 0) return from_errno();
+        struct stat st {};
+        bool empty = mode == OpenMode::kWrite;
+        int bad = fstat(*fd, &st) != 0                                      ? errno
+                  : read_only(st)                                           ? EACCES
+                  : empty && S_ISREG(st.st_mode) && ftruncate(*fd, 0) != 0 ? errno
+                                                                            : 0;
+        if (bad) return close_for(fd, bad);
+        return {};
+      }
+    }
+    return Status::from_host(EINVAL);
+  }
+
+  Status open_stream(const std::string& path, StreamMode mode, int* fd) override {
+    struct stat st;
+    if (mode != StreamMode::kInput && ::stat(path.c_str(), &st) == 0 && read_only(st))
+      return Status::from_host(EACCES);
+    int flags = mode == StreamMode::kInput    ? O_RDONLY
+                : mode == StreamMode::kAppend ? O_WRONLY | O_CREAT | O_APPEND
+                                              : O_WRONLY | O_CREAT | O_TRUNC;
+    *fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    return result(*fd >= 0);
+  }
+
+  Status read(int fd, char* buffer, size_t size, size_t* got) override {
+    ssize_t n;
+    do n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return from_errno();
+    *got = static_cast<size_t>(n);
+    return {};
+  }
+
+  Status write(int fd, std::string_view bytes) override { return Status::from_host(write_all(fd, bytes)); }
+
+  Status flush(int fd) override { return result(fsync(fd) == 0); }
+
+  // An interrupted close has closed the descriptor all the same.
+  Status close(int fd) override { return result(::close(fd) == 0 || errno == EINTR); }
+
+  bool held_by_another_program(int fd) override { return record_locked(fd) || flock_locked(fd); }
+
+  // flock, not a record lock: it belongs to the open file, so closing other
+  // descriptors of the same file keeps it (see file_lock.h). Non-blocking,
+  // so a FIFO that appears between the test and the open cannot stall it.
+  Status open_to_lock(const std::string& path, int* fd) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return from_errno();
+    if (!S_ISREG(st.st_mode)) return Status::from_host(EINVAL);
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    *fd = ::open(path.c_str(), O_WRONLY | kFlags);
+    if (*fd < 0) *fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (*fd < 0) return from_errno();
+    if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return close_for(fd, EINVAL);
+    return {};
+  }
+
+  Status try_lock(int fd) override {
+    int result;
+    do result = flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? Status{} : from_errno();
+  }
+
+  // With KESTREL_NAMED_TEMPORARIES set, as on a file system without unnamed
+  // files: the tests run the named fallback, and the sweep of dead runs'
+  // leftovers, that way.
+  Status create_unnamed(const std::string& folder, int* fd) override {
+    static const bool named_only = std::getenv("KESTREL_NAMED_TEMPORARIES") != nullptr;
+    if (named_only) return Status::of(std::errc::operation_not_supported);
+    *fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return result(*fd >= 0);
+  }
+
+  Status name_unnamed(int fd, const std::string& path) override {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    // Without /proc, a process with the right to do so can link the
+    // descriptor itself.
+    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
+    return from_errno();
+  }
+
+  Status create_private(const std::string& path, int* fd) override {
+    *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return result(*fd >= 0);
+  }
+
+  Status set_owner(int fd, uint32_t owner, uint32_t group) override {
+    return result(fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0);
+  }
+
+  Status set_permissions(int fd, uint32_t permissions) override {
+    return result(fchmod(fd, static_cast<mode_t>(permissions)) == 0);
+  }
+
+  uint32_t new_file_permissions() override {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }
+
+  int64_t process_id() override { return getpid(); }
+
+  bool process_exists(int64_t pid) override {
+    return !(kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+  }
+
+  int64_t now_ns() override {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+  }
+
+  void sleep(std::chrono::milliseconds pause) override { std::this_thread::sleep_for(pause); }
+};
+
+}  // namespace
+
+FileSystem& host_file_system() {
+  static PosixFileSystem host;
+  return host;
+}
+
+}  // namespace kestrel

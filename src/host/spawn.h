@@ -1,0 +1,38 @@
+// Starting another program, its output handed to the caller as it comes
+// (the text screen draws it as a DOS program's would be), or in this
+// process's place.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/failure.h"
+
+namespace kestrel {
+
+// The host path of the program `name` beside the running executable (the
+// name alone when that cannot be told).
+std::string path_beside_this_program(std::string_view name);
+
+// Whether the file at `path` is a program this process may start.
+Status check_runnable(const std::string& path);
+
+// This process's environment with KESTREL_DRIVES set to `drives_setting`,
+// so a child resolves DOS paths as this process does.
+std::vector<std::string> child_environment(std::string_view drives_setting);
+
+// Starts argv[0] with `input` and `output` as its standard input and output
+// (-1: this process's input, and `shown`) and its standard error to `shown`,
+// hands `shown` what it writes until it ends, and returns its exit status
+// (128 + the signal for one a signal ended).
+int spawn_onto_screen(std::vector<std::string> argv, int input, int output, std::vector<std::string> env,
+                      const std::function<void(std::string_view)>& shown);
+
+// Runs argv[0] in this process's place, with `input` and `output` as its
+// standard input and output (-1: this process's own). Returns only by
+// throwing a Failure, when the program cannot start.
+[[noreturn]] void replace_this_process(const std::vector<std::string>& argv, int input, int output);
+
+}  // namespace kestrel

@@ -1,0 +1,24 @@
+// What the host says about a stream and the user's settings that decide
+// whether and how the screen is drawn on it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrel {
+
+// What the host says about a stream and the user's settings.
+struct TerminalFacts {
+  bool is_terminal = false;
+  std::optional<std::string> term;      // TERM, if set
+  std::optional<std::string> no_color;  // NO_COLOR, if set
+  int rows = 0;                         // 0 when the terminal does not say
+  int columns = 0;
+  std::string codeset;                  // the locale's
+};
+
+// The facts for `fd`: the size from the terminal itself, never from
+// variables; the codeset after the locale is taken into effect.
+TerminalFacts terminal_facts(int fd);
+
+}  // namespace kestrel

@@ -1,0 +1,62 @@
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "host/tty.h"
+
+namespace kestrel {
+
+namespace {
+
+char g_restore[64];
+volatile sig_atomic_t g_restore_len = 0;
+volatile sig_atomic_t g_restore_fd = -1;
+
+void on_signal(int sig) {
+  if (g_restore_fd >= 0 && g_restore_len > 0) {
+    ssize_t ignored = ::write(g_restore_fd, g_restore, static_cast<size_t>(g_restore_len));
+    (void)ignored;
+  }
+  _exit(128 + sig);
+}
+
+}  // namespace
+
+bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+bool wait_for_key_press() {
+  termios saved;
+  if (tcgetattr(0, &saved) != 0) return false;
+  termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(0, TCSANOW, &raw);
+  tcflush(0, TCIFLUSH);
+  char key;
+  ssize_t ignored = ::read(0, &key, 1);
+  (void)ignored;
+  tcsetattr(0, TCSANOW, &saved);
+  return true;
+}
+
+void restore_terminal_on_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+void remember_for_signals(int fd, std::string_view bytes) {
+  g_restore_len = 0;
+  size_t length = bytes.size() < sizeof g_restore ? bytes.size() : sizeof g_restore - 1;
+  std::memcpy(g_restore, bytes.data(), length);
+  g_restore_len = static_cast<sig_atomic_t>(length);
+  g_restore_fd = fd;
+}
+
+void forget_for_signals() { g_restore_fd = -1; }
+
+}  // namespace kestrel

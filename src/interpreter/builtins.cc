@@ -1,0 +1,55 @@
+// The table of built-in commands and the output helpers they share.
+#include "interpreter/builtins.h"
+
+#include "host/atomic_file.h"
+#include "host/failure.h"
+#include "pc/letter_case.h"
+#include "host/write_all.h"
+
+namespace kestrel::command {
+
+namespace {
+
+struct Entry {
+  const char* name;
+  Builtin run;
+};
+
+constexpr Entry kBuiltins[] = {
+    {"COPY", copy_command},
+    {"DIR", dir_command},
+};
+
+}  // namespace
+
+Builtin find_builtin(std::string_view name) {
+  for (const auto& entry : kBuiltins)
+    if (equal_ignoring_case(name, entry.name)) return entry.run;
+  return nullptr;
+}
+
+void Session::say(std::string_view line) {
+  std::string text(line);
+  text += "\r\n";
+  if (output < 0)
+    console.write(text);
+  else
+    write_all(output, text);  // when nobody listens there is nobody to tell
+}
+
+void require_replaceable(Drives& drives, std::string_view operation, const std::string& host, Links links) {
+  if (Status status = replaceable(host, drives.files(), links); !status.ok()) fail_making(operation, host, status);
+}
+
+void fail_making(std::string_view operation, const std::string& host, const Status& status) {
+  bool no_folder = status.kind == ErrorKind::kNotFound;
+  fail(operation, host, no_folder ? Status::of(std::errc::not_a_directory) : status);
+}
+
+std::string message_for(const std::exception& failure) {
+  if (auto* f = dynamic_cast<const Failure*>(&failure); f && f->error_number() != 0)
+    return dos_error_text(f->error_number());
+  return failure.what();
+}
+
+}  // namespace kestrel::command

@@ -1,0 +1,98 @@
+// COPY [/Y] [/V] source [destination]: copies one file over another without
+// asking. The destination is replaced atomically, so a failed or killed copy
+// leaves its old content whole; /V reads the copy back and compares it with
+// the source before it takes the destination's place. The copy is made and
+// read back in constant memory (file_copy.h), and flushed to the disk before
+// it replaces the destination.
+#include <memory>
+
+#include "host/atomic_file.h"
+#include "host/descriptor.h"
+#include "host/failure.h"
+#include "interpreter/builtins.h"
+#include "host/file_copy.h"
+#include "interpreter/parse.h"
+#include "pc/letter_case.h"
+#include "pc/matched_entries.h"
+#include "pc/wildcard.h"
+
+namespace kestrel::command {
+
+namespace {
+
+struct Options {
+  bool verify = false;
+  std::vector<std::string> names;
+};
+
+// The host path of the source: with wildcards, the first regular file that
+// matches in name order.
+std::string find_source(Drives& drives, const std::string& pattern) {
+  char last = pattern.empty() ? '\\' : pattern.back();
+  if (last == '\\' || last == '/' || last == ':') fail("find", pattern, std::errc::no_such_file_or_directory);
+  MatchedEntries found = match_entries(drives, pattern);
+  for (const auto& name : found.names) {
+    std::string path = path_in(found.host_dir, name);
+    if (!has_wildcards(pattern)) return path;
+    FileStatus st;
+    if (drives.files().status(path, &st).ok() && st.type == FileType::kFile) return path;
+  }
+  fail("find", pattern, std::errc::no_such_file_or_directory);
+}
+
+// The host path to replace: a folder receives the file under the source's name.
+std::string destination_path(Drives& drives, const std::string& dos, const std::string& source) {
+  std::string host = drives.host_path(dos);
+  FileStatus st;
+  bool exists = drives.files().status(host, &st).ok();
+  if (exists && st.type == FileType::kFolder) return path_in(host, name_of(source));
+  if (!dos.empty() && (dos.back() == '\\' || dos.back() == '/')) fail("find", dos, std::errc::not_a_directory);
+  return host;
+}
+
+void copy_file(Drives& drives, const Options& options) {
+  std::string source = find_source(drives, options.names[0]);
+  Descriptor in(open_copy_source(source));
+  std::string dos_destination = options.names.size() > 1 ? options.names[1] : ".";
+  if (names_null_device(dos_destination)) return;
+  if (has_wildcards(dos_destination)) fail("Invalid filename");
+  std::string destination = destination_path(drives, dos_destination, source);
+  if (same_host_file(drives.files(), source, destination)) fail("File cannot be copied onto itself");
+  // A read-only file is refused, also to root.
+  require_replaceable(drives, "create", destination);
+  auto out = std::make_unique<AtomicReplacement>(destination, drives.files());
+  copy_contents(in.get(), out->fd(), destination);
+  // Writing the copy out starts now and goes on while it is verified.
+  start_writeback(out->fd());
+  if (options.verify && !same_contents(in.get(), out->fd(), destination)) fail("Verify error");
+  out->commit();  // flushes the copy to the disk before it takes the destination's place
+}
+
+}  // namespace
+
+int copy_command(Session& s, const Arguments& args) {
+  Options options;
+  for (const auto& arg : args) {
+    if (arg.empty() || arg[0] != '/') {
+      options.names.push_back(arg);
+    } else if (equal_ignoring_case(arg, "/V")) {
+      options.verify = true;
+    } else if (!equal_ignoring_case(arg, "/Y") && !equal_ignoring_case(arg, "/-Y")) {
+      s.say("Invalid switch - " + arg);
+      return 1;
+    }
+  }
+  if (options.names.empty()) {
+    s.say("Required parameter missing");
+    return 1;
+  }
+  if (options.names.size() > 2) {
+    s.say("Too many parameters - " + options.names[2]);
+    return 1;
+  }
+  copy_file(s.drives, options);
+  s.say("        1 file(s) copied");
+  return 0;
+}
+
+}  // namespace kestrel::command

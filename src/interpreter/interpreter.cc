@@ -1,0 +1,112 @@
+// One command line from start to end: redirections first, then the command.
+#include "interpreter/interpreter.h"
+
+#include <memory>
+
+#include "host/atomic_file.h"
+#include "interpreter/builtins.h"
+#include "interpreter/parse.h"
+#include "host/descriptor.h"
+#include "host/failure.h"
+
+namespace kestrel::command {
+
+namespace {
+
+using Replacement = std::unique_ptr<AtomicReplacement>;
+
+// The files a command line's redirections opened, held until it ends.
+struct Opened {
+  Descriptor input;
+  Descriptor output;
+  Replacement whole;
+
+  // Ends the output redirected so far; a whole file takes its place.
+  void end_output(Session& s) {
+    s.output = -1;
+    output.reset();
+    if (whole) whole->commit(AtomicReplacement::Durability::kVisibleOnly);
+    whole.reset();
+  }
+};
+
+bool is_file_or_missing(FileSystem& files, const std::string& host) {
+  FileStatus st;
+  return !files.status(host, &st).ok() || st.type == FileType::kFile;
+}
+
+bool is_link(FileSystem& files, const std::string& host) {
+  std::string target;
+  return files.read_link(host, &target).ok();
+}
+
+// A built-in command's output to a file is written beside it and takes its
+// place once the command is done, so a reader (another run reading its
+// listing) never finds the file half written. A symbolic link at the name is
+// replaced itself, never followed: a link named ~DIR.TMP cannot turn the
+// listing on a file elsewhere. A program writes to the file itself.
+void redirect_whole(Session& s, const std::string& host, Opened& opened) {
+  require_replaceable(s.drives, "open", host, Links::kReplace);
+  opened.end_output(s);
+  opened.whole = std::make_unique<AtomicReplacement>(host, s.drives.files(), Links::kReplace);
+  s.output = opened.whole->fd();
+}
+
+void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
+  if (r.target.empty()) fail("Syntax error");
+  bool input = r.kind == Redirection::kInput;
+  bool null = names_null_device(r.target);
+  std::string host = null ? std::string(kNullDevice) : input ? s.drives.host_path(r.target)
+                                                             : s.drives.host_path_for_writing(r.target);
+  if (whole && r.kind == Redirection::kOutput && !null &&
+      (is_link(s.drives.files(), host) || is_file_or_missing(s.drives.files(), host)))
+    return redirect_whole(s, host, opened);
+  StreamMode mode = input ? StreamMode::kInput : r.kind == Redirection::kAppend ? StreamMode::kAppend
+                                                                              : StreamMode::kOutput;
+  int fd;
+  if (Status status = s.drives.files().open_stream(host, mode, &fd); !status.ok()) {
+    if (input) fail("open", host, status);
+    fail_making("open", host, status);
+  }
+  if (input) {
+    opened.input.reset(fd);
+    s.input = fd;
+    return;
+  }
+  opened.end_output(s);
+  opened.output.reset(fd);
+  s.output = fd;
+}
+
+}  // namespace
+
+int interpret(std::string_view line, Drives& drives, Console& console) {
+  // A command line is a C string; nothing after a NUL byte can be meant.
+  line = line.substr(0, line.find('\0'));
+  CommandLine command = parse_command_line(line);
+  Session s{drives, console};
+  Opened opened;
+  int status = 0;
+  try {
+    Builtin builtin = command.words.empty() ? nullptr : find_builtin(command.words[0]);
+    bool whole = builtin || command.words.empty();
+    for (const auto& r : command.redirections) redirect(s, r, whole, opened);
+    Arguments args;
+    if (!command.words.empty()) args.assign(command.words.begin() + 1, command.words.end());
+    if (builtin)
+      status = builtin(s, args);
+    else if (!command.words.empty())
+      status = run_program(s, command.words[0], args);
+  } catch (const std::exception& failure) {
+    s.say(message_for(failure));
+    status = 1;
+  }
+  try {
+    opened.end_output(s);
+  } catch (const std::exception&) {
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace kestrel::command

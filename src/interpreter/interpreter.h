@@ -1,0 +1,33 @@
+// Running one command line: its redirections are set up, then the first word
+// picks a built-in command or names a program to start.
+//
+// The console decides where the output goes and how a program starts. The
+// kestrel-command process writes to its standard output and lets a program
+// take its place; kestrel runs the interpreter inside itself, drawing the
+// output on its screen and starting programs as its children, which spares
+// a process start for every command.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/drives.h"
+
+namespace kestrel::command {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Shows output that was not redirected.
+  virtual void write(std::string_view text) = 0;
+  // Runs the program at host path argv[0] with `input` and `output` as its
+  // standard input and output (-1: the console's own) and returns its exit
+  // status. A program that cannot start is a Failure with its errno.
+  virtual int run(const std::vector<std::string>& argv, int input, int output) = 0;
+};
+
+// Returns the command's exit status.
+int interpret(std::string_view line, Drives& drives, Console& console);
+
+}  // namespace kestrel::command

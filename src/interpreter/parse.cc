@@ -1,0 +1,66 @@
+// The command-line splitter: one pass over the bytes, never failing.
+#include "interpreter/parse.h"
+
+
+namespace kestrel::command {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_operator(char c) { return c == '>' || c == '<'; }
+
+void skip_blanks(std::string_view line, size_t& i) {
+  while (i < line.size() && is_blank(line[i])) ++i;
+}
+
+// Reads one word from `i` on, removing its quotes.
+std::string read_word(std::string_view line, size_t& i) {
+  std::string word;
+  bool quoted = false;
+  for (; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (is_blank(c) || is_operator(c))) {
+      break;
+    } else {
+      word += c;
+    }
+  }
+  return word;
+}
+
+Redirection read_redirection(std::string_view line, size_t& i) {
+  Redirection r;
+  if (line[i] == '<') {
+    r.kind = Redirection::kInput;
+    ++i;
+  } else if (i + 1 < line.size() && line[i + 1] == '>') {
+    r.kind = Redirection::kAppend;
+    i += 2;
+  } else {
+    r.kind = Redirection::kOutput;
+    ++i;
+  }
+  skip_blanks(line, i);
+  r.target = read_word(line, i);
+  return r;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::string_view line) {
+  CommandLine out;
+  size_t i = 0;
+  for (;;) {
+    skip_blanks(line, i);
+    if (i >= line.size()) break;
+    if (is_operator(line[i]))
+      out.redirections.push_back(read_redirection(line, i));
+    else
+      out.words.push_back(read_word(line, i));
+  }
+  return out;
+}
+
+}  // namespace kestrel::command

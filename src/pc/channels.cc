@@ -1,0 +1,176 @@
+#include "pc/channels.h"
+
+#include <cstring>
+#include <optional>
+
+#include "host/failure.h"
+
+namespace kestrel {
+
+namespace {
+constexpr size_t kChunk = 64 * 1024;
+constexpr char kEndOfData = 0x1A;
+}  // namespace
+
+int LineReader::peek() {
+  if (pos_ == length_) {
+    if (exhausted_) return -1;
+    if (!buffer_) buffer_.reset(new char[kChunk + 1]);
+    size_t n = 0;
+    if (Status status = files_.read(fd_, buffer_.get(), kChunk, &n); !status.ok()) fail("read", "", status);
+    buffer_[n] = '\0';  // so that read_line's strcspn stops at the end
+    length_ = n;
+    pos_ = 0;
+    if (n == 0) {
+      exhausted_ = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+bool LineReader::at_end() {
+  int c = peek();
+  return c == -1 || c == kEndOfData;
+}
+
+std::string LineReader::read_line() {
+  std::string line;
+  read_line(line);
+  return line;
+}
+
+void LineReader::read_line(std::string& line) {
+  if (at_end()) fail("read past the end of the file");
+  line.clear();
+  // A run of plain bytes is taken at once: a tray of 20,000 slides is read
+  // twice a run, and a byte at a time that was a tenth of the run's time.
+  while (peek() != -1) {
+    const char* run = buffer_.get() + pos_;
+    const char* end = buffer_.get() + length_;
+    // Up to a CR, LF, 1Ah or NUL: a NUL in the data or the one after it.
+    const char* stop = run + strcspn(run, "\r\n\x1A");
+    line.append(run, stop);
+    pos_ += static_cast<size_t>(stop - run);
+    if (stop == end) continue;
+    if (*stop == kEndOfData) break;
+    ++pos_;
+    if (*stop == '\r') {
+      if (peek() == '\n') ++pos_;
+      break;
+    }
+    if (*stop == '\n') break;
+  }
+}
+
+Channels::~Channels() {
+  for (auto& open : open_)
+    if (open.fd >= 0) files_.close(open.fd);
+}
+
+Channels::Open& Channels::slot(int channel) {
+  if (channel < 1 || channel >= kCount) fail("bad file channel " + std::to_string(channel));
+  return open_[channel];
+}
+
+const Channels::Open& Channels::slot(int channel) const { return const_cast<Channels*>(this)->slot(channel); }
+
+void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation) {
+  if (is_open(channel)) fail("file channel already open");
+  std::string host = mode == OpenMode::kRead ? drives_.host_path(dos_path) : drives_.host_path_for_writing(dos_path);
+  int fd = -1;
+  if (Status status = files_.open(host, mode, &fd); !status.ok()) fail(operation, host, status);
+  Open& open = slot(channel);
+  open.fd = fd;
+  open.host_path = std::move(host);
+  open.reader = mode == OpenMode::kRead ? std::make_unique<LineReader>(fd, files_) : nullptr;
+  open.pending.clear();
+}
+
+// Only regular files are text files.
+void Channels::open_for_reading(int channel, std::string_view dos_path) {
+  open_channel(channel, dos_path, OpenMode::kRead, "open");
+}
+
+// A read-only file is refused, also to root, and is left as it was.
+void Channels::open_for_writing(int channel, std::string_view dos_path) {
+  open_channel(channel, dos_path, OpenMode::kWrite, "create");
+}
+
+bool Channels::open_for_probe(int channel, std::string_view dos_path) {
+  std::string host = drives_.host_path_for_writing(dos_path);
+  // A link that leads nowhere yet is followed to the name it would make.
+  std::string end;
+  FileStatus unused;
+  if (follow_links(files_, host, &end) && files_.status(end, &unused).kind == ErrorKind::kNotFound) {
+    Status may_make = files_.check_writable(folder_of(end), true);
+    if (!may_make.ok()) fail("open for writing", host, may_make);
+    return false;
+  }
+  open_channel(channel, dos_path, OpenMode::kProbe, "open for writing");
+  return true;
+}
+
+std::string Channels::read_line(int channel) {
+  std::string line;
+  read_line(channel, line);
+  return line;
+}
+
+void Channels::read_line(int channel, std::string& line) {
+  Open& open = slot(channel);
+  if (!open.reader) fail("file channel not open for reading");
+  open.reader->read_line(line);
+}
+
+bool Channels::at_end(int channel) {
+  Open& open = slot(channel);
+  if (!open.reader) fail("file channel not open for reading");
+  return open.reader->at_end();
+}
+
+void Channels::write_line(int channel, std::string_view text) {
+  Open& open = slot(channel);
+  if (open.fd < 0 || open.reader) fail("file channel not open for writing");
+  open.pending.append(text);
+  open.pending += "\r\n";
+  if (open.pending.size() >= kChunk) flush(open);
+}
+
+void Channels::flush(Open& open) {
+  Status status = files_.write(open.fd, open.pending);
+  open.pending.clear();
+  if (!status.ok()) fail("write", open.host_path, status);
+}
+
+void Channels::close(int channel) {
+  Open& open = slot(channel);
+  if (open.fd < 0) return;
+  int fd = open.fd;
+  std::string host = open.host_path;
+  Status error = open.pending.empty() ? Status{} : files_.write(fd, open.pending);
+  Status closed = files_.close(fd);
+  if (error.ok()) error = closed;
+  open = Open{};
+  if (!error.ok()) fail("close", host, error);
+}
+
+void Channels::close_all() {
+  std::optional<Failure> first;
+  for (int channel = 1; channel < kCount; ++channel) {
+    try {
+      close(channel);
+    } catch (const Failure& f) {
+      if (!first) first = f;
+    }
+  }
+  if (first) throw *first;
+}
+
+bool Channels::is_open(int channel) const { return channel >= 1 && channel < kCount && open_[channel].fd >= 0; }
+
+bool Channels::held_by_another_program(int channel) const { return files_.held_by_another_program(slot(channel).fd); }
+
+const std::string& Channels::host_path(int channel) const { return slot(channel).host_path; }
+
+}  // namespace kestrel

@@ -1,0 +1,379 @@
+#include "pc/drives.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/atomic_file.h"
+#include "host/failure.h"
+#include "pc/letter_case.h"
+#include "pc/wildcard.h"
+
+namespace kestrel {
+
+std::vector<std::string> split_path(std::string_view path, bool dos_separators) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    bool sep = i == path.size() || path[i] == '/' || (dos_separators && path[i] == '\\');
+    if (!sep) continue;
+    if (i > start) parts.emplace_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::string_view without_trailing_blanks(std::string_view name) {
+  size_t end = name.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : name.substr(0, end + 1);
+}
+
+std::string_view dos_name_part(std::string_view dos_path) {
+  // A plain loop: find_last_of makes a call for each byte, and the slide
+  // check splits a pattern for each slide.
+  size_t end = dos_path.size();
+  while (end > 0 && dos_path[end - 1] != '\\' && dos_path[end - 1] != '/') --end;
+  if (end == 0 && dos_path.size() >= 2 && dos_path[1] == ':') end = 2;
+  return dos_path.substr(end);
+}
+
+bool names_null_device(std::string_view dos_path) {
+  std::string_view name = without_trailing_blanks(dos_name_part(dos_path));
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  return equal_ignoring_case(name.substr(0, name.find('.')), "NUL");
+}
+
+
+namespace {
+
+bool starts_with(const std::vector<std::string>& whole, const std::vector<std::string>& prefix) {
+  return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && is_letter(path[0]); }
+
+// The entries of a drive table, "C=/srv/c;D=/srv/d", less empty ones.
+std::vector<std::string_view> table_entries(std::string_view table) {
+  std::vector<std::string_view> entries;
+  size_t start = 0;
+  while (start <= table.size()) {
+    size_t end = std::min(table.find(';', start), table.size());
+    if (end > start) entries.push_back(table.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string drive_table_problem(std::string_view table, FileSystem& files) {
+  std::string given;  // the letters so far, upper case
+  for (std::string_view entry : table_entries(table)) {
+    std::string quoted = "entry '" + std::string(entry) + "'";
+    if (entry.size() < 3 || !is_letter(entry[0]) || entry[1] != '=' || entry[2] != '/')
+      return quoted + " is not X=/absolute/folder";
+    char letter = upper_case(entry[0]);
+    if (given.find(letter) != std::string::npos) return quoted + ": drive " + letter + ": is given twice";
+    given += letter;
+    FileStatus st;
+    Status status = files.status(std::string(entry.substr(2)), &st);
+    if (!status.ok()) return quoted + ": " + status.text();
+    if (st.type != FileType::kFolder) return quoted + ": not a folder";
+  }
+  return "";
+}
+
+Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& files) : files_(&files) {
+  drives_['C'] = Drive{};
+  for (std::string_view entry : table_entries(table)) {
+    if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
+      Drive d;
+      d.root = split_path(entry.substr(2), false);
+      drives_[upper_case(entry[0])] = d;
+    }
+  }
+  follow_host_directory(host_cwd);
+}
+
+void Drives::follow_host_directory(const std::string& host_cwd) {
+  std::vector<std::string> cwd = split_path(host_cwd, false);
+  size_t best = 0;
+  bool found = false;
+  current_ = 'C';
+  for (auto& [letter, d] : drives_) {
+    set_current_directory(letter, d, d.root, true);
+    if (starts_with(cwd, d.root) && (!found || d.root.size() > best)) {
+      best = d.root.size();
+      current_ = letter;
+      found = true;
+    }
+  }
+  set_current_directory(current_, drives_[current_], std::move(cwd), found);
+}
+
+void Drives::set_current_directory(char letter, Drive& d, std::vector<std::string> cwd, bool inside) {
+  d.cwd = std::move(cwd);
+  d.inside = inside;
+  d.cwd_host = join_host_path(d.cwd);
+  d.cwd_dos = {letter, ':', '\\'};
+  for (size_t i = d.root.size(); inside && i < d.cwd.size(); ++i) {
+    if (i > d.root.size()) d.cwd_dos += '\\';
+    d.cwd_dos += d.cwd[i];
+  }
+}
+
+Drives Drives::from_environment(FileSystem& files) {
+  const char* table = std::getenv("KESTREL_DRIVES");
+  return Drives(table ? table : "", files.working_directory(), files);
+}
+
+Drives::Drive& Drives::drive(char letter) {
+  auto it = drives_.find(upper_case(letter));
+  if (it == drives_.end()) fail(std::string("No such drive ") + letter + ":");
+  return it->second;
+}
+
+const Drives::Drive& Drives::drive(char letter) const { return const_cast<Drives*>(this)->drive(letter); }
+
+char Drives::drive_of(std::string_view dos_path) const {
+  return names_drive(dos_path) ? upper_case(dos_path[0]) : current_;
+}
+
+std::optional<std::string> Drives::current_directory(char letter) const {
+  const Drive& d = drive(letter);
+  if (!d.inside) return std::nullopt;
+  return d.cwd_dos;
+}
+
+std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_letter) {
+  char letter = drive_of(dos_path);
+  if (names_drive(dos_path)) dos_path.remove_prefix(2);
+  Drive& d = drive(letter);
+  bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
+  std::vector<std::string> parts = absolute ? d.root : d.cwd;
+  size_t floor = absolute || d.inside ? d.root.size() : 0;
+  for (const auto& part : split_path(dos_path, true)) {
+    // Blanks after a name are no part of it, so ". " and ".. " are "." and
+    // "..": kept as names, they would climb out of the drive's folder.
+    std::string_view meant = without_trailing_blanks(part);
+    if (meant == ".") continue;
+    if (meant == "..") {
+      if (parts.size() > floor) parts.pop_back();
+      continue;
+    }
+    std::string dir = join_host_path(parts);
+    auto found = find_name(dir, part);
+    std::string_view name = found ? std::string_view(*found) : without_trailing_blanks(part);
+    if (!name.empty()) parts.emplace_back(name);
+  }
+  if (drive_letter) *drive_letter = letter;
+  return parts;
+}
+
+std::string Drives::host_path(std::string_view dos_path) { return join_host_path(resolve(dos_path, nullptr)); }
+
+std::string Drives::host_path_for_writing(std::string_view dos_path) {
+  if (names_null_device(dos_path)) return std::string(kNullDevice);
+  if (has_wildcards(dos_name_part(dos_path))) fail("open for writing", dos_path, std::errc::invalid_argument);
+  return host_path(dos_path);
+}
+
+void Drives::change_directory(std::string_view dos_path) {
+  char letter = 'C';
+  std::vector<std::string> parts = resolve(dos_path, &letter);
+  std::string host = join_host_path(parts);
+  FileStatus st;
+  if (Status status = files_->status(host, &st); !status.ok()) fail("change directory to", host, status);
+  if (st.type != FileType::kFolder) fail("change directory to", host, std::errc::not_a_directory);
+  if (Status status = files_->change_directory(host); !status.ok()) fail("change directory to", host, status);
+  set_current_directory(upper_case(letter), drive(letter), std::move(parts), true);
+  current_ = letter;
+}
+
+namespace {
+
+// What an entry takes of a folder's size, about: ext4 gives a folder of
+// 20,000 ten-letter names 557,056 bytes.
+constexpr uint64_t kBytesPerEntry = 32;
+
+// File times advance in clock ticks of a few milliseconds, so a folder read
+// within a tick of its last change may change again without a new time.
+constexpr int64_t kTimestampTickNs = 50'000'000;
+
+}  // namespace
+
+template <typename Visit>
+void Drives::each_entry(const std::string& host_dir, Visit visit) {
+  files_->read_folder(host_dir, [&](const FolderEntry& entry) {
+    if (!is_temporary_name(entry.name)) visit(entry);
+  });
+}
+
+bool Drives::Reading::still_current(int64_t mtime_now, int64_t now) {
+  if (mtime_now == mtime_ns && mtime_now + kTimestampTickNs < read_at_ns) return true;
+  read_at_ns = now;
+  mtime_ns = mtime_now;
+  return false;
+}
+
+Drives::Listing& Drives::listing_of(const std::string& host_dir) {
+  if (last_listing_ && host_dir == last_folder_) return *last_listing_;
+  last_listing_ = &listings_[host_dir];  // the map's values stay where they are
+  last_folder_ = host_dir;
+  return *last_listing_;
+}
+
+Drives::Listing& Drives::reading(const std::string& host_dir) {
+  Listing& listing = listing_of(host_dir);
+  if (snapshot_ != 0 && listing.snapshot == snapshot_) return listing;
+  listing.snapshot = snapshot_;
+  FileStatus st;
+  int64_t mtime = files_->status(host_dir, &st).ok() ? st.modified_ns : -2;
+  if (listing.still_current(mtime, files_->now_ns())) return listing;
+  listing.names.clear();
+  listing.names.reserve(st.size / kBytesPerEntry);  // rather than grow it step by step
+  listing.maybe_links.clear();
+  each_entry(host_dir, [&](const FolderEntry& entry) {
+    listing.names.emplace_back(entry.name);
+    if (entry.maybe_link) listing.maybe_links.emplace(entry.name);
+  });
+  listing.sorted = false;
+  listing.index.build(listing.names);
+  return listing;
+}
+
+const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
+  Listing& listing = reading(host_dir);
+  if (!listing.sorted) {
+    std::sort(listing.names.begin(), listing.names.end());
+    listing.sorted = true;
+    listing.index.build(listing.names);
+  }
+  return listing.names;
+}
+
+Drives::Snapshot::Snapshot(Drives& drives) : drives_(drives) { drives_.snapshot_ = ++drives_.snapshots_made_; }
+
+Drives::Snapshot::~Snapshot() { drives_.snapshot_ = 0; }
+
+uint64_t Drives::free_bytes(const std::string& host_dir) {
+  if (snapshot_ == 0) return files_->free_bytes(host_dir);
+  Listing& listing = listing_of(host_dir);
+  if (listing.free_bytes_snapshot != snapshot_) {
+    listing.free_bytes = files_->free_bytes(host_dir);
+    listing.free_bytes_snapshot = snapshot_;
+  }
+  return listing.free_bytes;
+}
+
+namespace {
+
+bool exists(FileSystem& files, const std::string& host_dir, std::string_view name) {
+  return files.name_exists(path_in(host_dir, name));
+}
+
+// The name less its trailing blanks, when it differs and exists as such.
+std::optional<std::string> trimmed_name(FileSystem& files, const std::string& host_dir, std::string_view name) {
+  std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || trimmed.size() == name.size() || !exists(files, host_dir, trimmed)) return std::nullopt;
+  return std::string(trimmed);
+}
+
+}  // namespace
+
+std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
+  // A temporary file is left out of what is read of a folder, but its own
+  // name still finds it.
+  if (snapshot_ != 0 && !is_temporary_name(name) && worth_reading(listing_of(host_dir), host_dir))
+    return find_in_reading(host_dir, name);
+  if (exists(*files_, host_dir, name)) return std::string(name);
+  if (auto trimmed = trimmed_name(*files_, host_dir, name)) return trimmed;
+  name = without_trailing_blanks(name);
+  if (name.empty()) return std::nullopt;
+  const Listing& listing = reading(host_dir);
+  if (const std::string* first = listing.index.find(listing.names, name).first) return *first;
+  return std::nullopt;
+}
+
+bool Drives::may_be_link(const std::string& host_dir, std::string_view name) {
+  Listing& listing = listing_of(host_dir);
+  if (snapshot_ == 0 || listing.snapshot != snapshot_) return true;  // not read in this Snapshot
+  return !listing.maybe_links.empty() && listing.maybe_links.count(std::string(name)) > 0;
+}
+
+bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
+  constexpr uint64_t kEntriesPerLookup = 256;
+  constexpr uint64_t kLeastLookups = 64;
+  if (listing.snapshot == snapshot_) return true;
+  if (listing.lookups_snapshot != snapshot_) {
+    FileStatus st;
+    uint64_t size = files_->status(host_dir, &st).ok() ? st.size : 0;
+    listing.lookups_snapshot = snapshot_;
+    listing.lookups = 0;
+    listing.lookups_before_reading = std::max(kLeastLookups, size / kBytesPerEntry / kEntriesPerLookup);
+  }
+  return ++listing.lookups > listing.lookups_before_reading;
+}
+
+// find_name's answer from what was read of the folder.
+std::optional<std::string> Drives::find_in_reading(const std::string& host_dir, std::string_view name) {
+  const Listing& listing = reading(host_dir);
+  NameIndex::Found whole = listing.index.find(listing.names, name);
+  if (whole.exact) return std::string(name);
+  std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty()) return std::nullopt;
+  NameIndex::Found found = trimmed.size() < name.size() ? listing.index.find(listing.names, trimmed) : whole;
+  if (found.exact) return std::string(trimmed);
+  if (found.first) return *found.first;
+  return std::nullopt;
+}
+
+std::optional<std::string> Drives::find_name_once(const std::string& host_dir, const FileStatus& dir,
+                                                  std::string_view name) {
+  Answer& answer = answers_[host_dir + '\0' + std::string(name)];
+  if (answer.still_current(dir.modified_ns, files_->now_ns())) return answer.name;
+  if (exists(*files_, host_dir, name)) return answer.name = std::string(name);
+  if ((answer.name = trimmed_name(*files_, host_dir, name))) return answer.name;
+  name = without_trailing_blanks(name);
+  if (name.empty()) return answer.name;
+  each_entry(host_dir, [&](const FolderEntry& found) {
+    std::string_view entry = found.name;
+    if (equal_ignoring_case(entry, name) && (!answer.name || entry < *answer.name)) answer.name = std::string(entry);
+  });
+  return answer.name;
+}
+
+bool Drives::same_file(std::string_view a, std::string_view b) {
+  return same_host_file(*files_, host_path(a), host_path(b));
+}
+
+void Drives::remove_every_case(const std::string& host_dir, std::string_view name) {
+  std::vector<std::string> matches;
+  Status listed = files_->read_folder(host_dir, [&](const FolderEntry& entry) {
+    if (equal_ignoring_case(entry.name, name)) matches.emplace_back(entry.name);
+  });
+  if (!listed.ok()) fail("read the folder", host_dir, listed);
+  Status error;
+  for (const auto& match : matches) {
+    std::string path = path_in(host_dir, match);
+    FileStatus st;
+    if (!files_->status(path, &st).ok() || st.type != FileType::kFile) continue;
+    Status removed = files_->remove(path);
+    if (!removed.ok() && removed.kind != ErrorKind::kNotFound) error = removed;
+  }
+  if (!error.ok()) fail("delete", host_dir + "/" + std::string(name), error);
+}
+
+std::string Drives::table_setting() const {
+  std::string out;
+  for (const auto& [letter, d] : drives_) {
+    if (!out.empty()) out += ';';
+    out += letter;
+    out += '=';
+    out += join_host_path(d.root);
+  }
+  return out;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,223 @@
+// The drive table: DOS paths (drive letters, backslashes, a current directory
+// per drive) over the host file system. The setting KESTREL_DRIVES maps
+// letters to host folders ("C=/srv/pc;D=/media/show"); C: is the host root
+// unless the table says otherwise. Names are looked up ignoring the letter
+// case of a to z and the blanks that end them, as on the PC, where a
+// trailing blank is never part of a name: an exact host name wins, otherwise
+// the name without its trailing blanks, otherwise its first case-blind match
+// in name order; a name that matches nothing is kept as written less its
+// trailing blanks, so a new file takes that name. Blanks inside a name stay.
+// Names are bytes and are never translated.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "host/file_system.h"
+#include "host/host_path.h"
+#include "pc/name_index.h"
+
+namespace kestrel {
+
+class Drives {
+ public:
+  // `table` is a KESTREL_DRIVES value; `host_cwd` gives the current drive (the
+  // drive with the longest matching folder) and its current directory.
+  // Every name is looked up through `files`.
+  Drives(std::string_view table, const std::string& host_cwd, FileSystem& files = host_file_system());
+  // From the process environment and working directory.
+  static Drives from_environment(FileSystem& files = host_file_system());
+  // It keeps a pointer into its own tables, so it is neither copied nor moved.
+  Drives(const Drives&) = delete;
+  Drives& operator=(const Drives&) = delete;
+
+  FileSystem& files() const { return *files_; }
+
+  // Makes the drive holding `host_cwd` current, with `host_cwd` its current
+  // directory and every other drive at its root, as a process started there
+  // finds them. What was read of folders is kept.
+  void follow_host_directory(const std::string& host_cwd);
+
+  char current_drive() const { return current_; }
+  // The drive a DOS path names, or the current drive.
+  char drive_of(std::string_view dos_path) const;
+
+  // The current directory of `drive` as a DOS path ("C:\HOME\ME", "C:\" for
+  // the root), in the host's letter case; nothing when the process was
+  // started outside every drive and has not changed directory since.
+  std::optional<std::string> current_directory(char drive) const;
+
+  // The current directory of `drive` as a host path.
+  const std::string& host_directory(char drive) const { return this->drive(drive).cwd_host; }
+
+  // Makes `dos_path` the current directory of its drive and that drive the
+  // current drive; the host working directory follows, so a child process
+  // starts there. A path that is not a directory is a failure.
+  void change_directory(std::string_view dos_path);
+
+  // The host path a DOS path names. Every part that exists is found as
+  // find_name finds it; the parts that do not exist are kept as written, less
+  // their trailing blanks (a part of blanks alone names nothing).
+  std::string host_path(std::string_view dos_path);
+
+  // The host path to open `dos_path` for writing: kNullDevice when it names
+  // the null device; a failure (EINVAL) when its last part holds * or ?,
+  // which no file can be named and a host file should not be made.
+  std::string host_path_for_writing(std::string_view dos_path);
+
+  // The entries of a host folder, sorted by name, without "." and "..". The
+  // folder is read once and read again only when it changes.
+  const std::vector<std::string>& entries(const std::string& host_dir);
+
+  // While a Snapshot lives, the free space of a folder's drive is asked
+  // once, and a folder asked for many names is read once and answers every
+  // later lookup in it, exact names included. For a run of lookups in one
+  // folder, such as the slide check's: a tray of 20,000 slides costs one read
+  // of its folder (about 20 calls) instead of a stat and a statfs per slide.
+  // What others change in the folder meanwhile is seen after the Snapshot.
+  //
+  // A folder is read once it has been asked for more than 64 names and more
+  // than one in 256 of the entries its size can hold (taking 32 bytes for
+  // one; ext4 gives a folder of 20,000 ten-letter names 557,056 bytes). A
+  // stat costs about what reading four entries does (1.6 and 0.4
+  // microseconds here), so the names looked up one by one until then cost a
+  // sixty-fourth of a read at most, and a read that proves needless costs
+  // one read of the folder, no more: a tray of three slides is not worth
+  // reading the folder for, which for 1,000 such trays in one folder would be
+  // read once a tray, as each tray's state file changes it.
+  class Snapshot {
+   public:
+    explicit Snapshot(Drives& drives);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+   private:
+    Drives& drives_;
+  };
+
+  // Free bytes on the file system holding `host_dir`; 0 when unknown.
+  uint64_t free_bytes(const std::string& host_dir);
+
+  // Whether the entry `name` of `host_dir` may be a symbolic link: false only
+  // when the live Snapshot has read the folder and found it none. An entry
+  // that is no link is the file it names, so the slide check needs no status
+  // of a slide to tell it is not the destination (unless the name or the
+  // destination's hard links say it may be).
+  bool may_be_link(const std::string& host_dir, std::string_view name);
+
+  // The host name of `name` in `host_dir`: the exact name if it exists,
+  // otherwise the name less its trailing blanks, otherwise the first
+  // case-blind match of that, otherwise nothing.
+  std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
+
+  // As find_name, from one pass over the folder that keeps only the answer,
+  // which is remembered until the folder changes: for folders searched for
+  // a name or two (those of PATH), which would cost more to list and index.
+  // `dir` is the folder's status as the caller has just read it.
+  std::optional<std::string> find_name_once(const std::string& host_dir, const FileStatus& dir,
+                                            std::string_view name);
+
+  // Two DOS paths name the same file when the file system says so; paths of
+  // which one is missing are compared as resolved.
+  bool same_file(std::string_view a, std::string_view b);
+
+  // Removes every regular file named `name` in any letter case from the host
+  // folder `host_dir`. One that is gone already is no failure.
+  void remove_every_case(const std::string& host_dir, std::string_view name);
+
+  // The KESTREL_DRIVES value that gives a child process this same table.
+  std::string table_setting() const;
+
+ private:
+  struct Drive {
+    std::vector<std::string> root;  // host folder, as path parts
+    std::vector<std::string> cwd;   // host path parts of the current directory
+    bool inside = true;             // cwd lies below root
+    // The current directory as a host path and as a DOS path, kept rather
+    // than joined anew for each slide the check lists.
+    std::string cwd_host;
+    std::string cwd_dos;
+  };
+  void set_current_directory(char letter, Drive& d, std::vector<std::string> cwd, bool inside);
+  // When a folder was read, to tell whether what was read still holds.
+  struct Reading {
+    int64_t mtime_ns = -1;
+    int64_t read_at_ns = 0;
+    // Whether the folder, now changed at `mtime_now`, still holds what was
+    // read at `now`; if not, it is marked as read anew.
+    bool still_current(int64_t mtime_now, int64_t now);
+  };
+  // The names of a folder, sorted only once a caller asks for them in order:
+  // looking names up needs no order, and sorting 20,000 names costs more
+  // than all the lookups of a slide check.
+  struct Listing : Reading {
+    std::vector<std::string> names;
+    bool sorted = false;
+    NameIndex index;
+    std::unordered_set<std::string> maybe_links;  // the names that may be symbolic links
+    int snapshot = 0;  // the Snapshot in which it was last known current
+    int free_bytes_snapshot = 0;  // the Snapshot in which free_bytes was asked
+    uint64_t free_bytes = 0;
+    int lookups_snapshot = 0;  // the Snapshot whose lookups are counted
+    uint64_t lookups = 0;
+    uint64_t lookups_before_reading = 0;
+  };
+
+  Drive& drive(char letter);
+  const Drive& drive(char letter) const;
+  std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter);
+  // What is known of a folder; the one asked for last is found again
+  // without hashing its path, as the slide check asks for one folder
+  // 20,000 times.
+  Listing& listing_of(const std::string& host_dir);
+  // The folder's names as they are now (or as the Snapshot saw them).
+  Listing& reading(const std::string& host_dir);
+  // Whether the live Snapshot answers this lookup from a reading of the
+  // folder; it counts the lookup.
+  bool worth_reading(Listing& listing, const std::string& host_dir);
+  std::optional<std::string> find_in_reading(const std::string& host_dir, std::string_view name);
+  // Calls `visit` with every name in `host_dir` but temporaries.
+  template <typename Visit>
+  void each_entry(const std::string& host_dir, Visit visit);
+
+  FileSystem* files_;
+  std::map<char, Drive> drives_;
+  char current_ = 'C';
+  std::unordered_map<std::string, Listing> listings_;
+  std::string last_folder_;
+  Listing* last_listing_ = nullptr;
+  int snapshot_ = 0;  // the live Snapshot's number, 0 when none lives
+  int snapshots_made_ = 0;
+  struct Answer : Reading {
+    std::optional<std::string> name;
+  };
+  std::unordered_map<std::string, Answer> answers_;  // by folder, NUL, name
+};
+
+// What is wrong with a KESTREL_DRIVES value, as the text that follows
+// "KESTREL_DRIVES" in a message ("entry 'D=/srv/show': no such folder"), or
+// "" when it can be used. Each entry must read X=/absolute/folder, with a
+// letter no other entry gives and a folder that exists; empty entries (a
+// trailing ";") are passed over.
+std::string drive_table_problem(std::string_view table, FileSystem& files = host_file_system());
+
+// What a name means on the PC. A blank at the end of a name is never part
+// of it.
+std::string_view without_trailing_blanks(std::string_view name);
+// The last part of a DOS path: what follows its last "\" or "/", or else
+// its drive colon ("C:\A\*.GIF" gives "*.GIF", "C:X.GIF" gives "X.GIF").
+std::string_view dos_name_part(std::string_view dos_path);
+// The last part of `dos_path` is the null device: NUL in any letter case,
+// with or without an extension or a colon, after any drive and folder. What
+// is written to it is thrown away.
+bool names_null_device(std::string_view dos_path);
+// Splits a host or DOS path at "/" and "\", dropping empty parts.
+std::vector<std::string> split_path(std::string_view path, bool dos_separators);
+
+}  // namespace kestrel

@@ -1,0 +1,265 @@
+#include "pc/drives.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+
+#include "host/failure.h"
+#include "support/fake_file_system.h"
+#include "support/scratch_dir.h"
+
+namespace kestrel {
+namespace {
+
+using test::ScratchDir;
+using test::WorkingDirectory;
+
+TEST(Drives, PathsMapThroughTheTable) {
+  ScratchDir c, d;
+  c.mkdir("Home/Me");
+  c.mkdir("trays");
+  d.mkdir("Show");
+  WorkingDirectory wd(c / "Home/Me");
+  Drives drives("C=" + c.path() + ";d=" + d.path(), c / "Home/Me");
+  EXPECT_EQ(drives.current_drive(), 'C');
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\Home\\Me");
+  EXPECT_EQ(drives.current_directory('D').value(), "D:\\");
+  struct Case {
+    const char* dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\TRAYS\\PIC.GIF", c / "trays/PIC.GIF"},
+      {"c:/trays/pic.gif", c / "trays/pic.gif"},
+      {"\\TRAYS", c / "trays"},
+      {"NOTES.TXT", c / "Home/Me/NOTES.TXT"},
+      {"..\\..\\TRAYS", c / "trays"},
+      {"\\..\\..\\TRAYS", c / "trays"},
+      {"C:", c / "Home/Me"},
+      {"D:\\SHOW\\NOW.GIF", d / "Show/NOW.GIF"},
+      {"D:NOW.GIF", d / "NOW.GIF"},
+      {".\\X", c / "Home/Me/X"},
+      // Blanks after "." and ".." are no part of them: the path stays on C:.
+      {"\\.. \\..  \\TRAYS", c / "trays"},
+      {"C:\\TRAYS\\. \\PIC.GIF", c / "trays/PIC.GIF"},
+      {"..  \\..\\..\\.. \\TRAYS", c / "trays"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(drives.host_path(k.dos), k.host) << k.dos;
+  EXPECT_THROW(drives.host_path("Q:\\X"), Failure);
+}
+
+TEST(Drives, DriveCIsTheHostRootByDefault) {
+  Drives drives("", "/usr/lib");
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\usr\\lib");
+  EXPECT_EQ(drives.host_path("C:\\ETC"), "/etc");
+  EXPECT_EQ(drives.host_path("\\"), "/");
+}
+
+TEST(Drives, TheLongestMatchingFolderGivesTheCurrentDrive) {
+  ScratchDir c;
+  c.mkdir("inner/deep");
+  Drives drives("C=" + c.path() + ";E=" + c.path() + "/inner", c / "inner/deep");
+  EXPECT_EQ(drives.current_drive(), 'E');
+  EXPECT_EQ(drives.current_directory('E').value(), "E:\\deep");
+  EXPECT_EQ(drives.table_setting(), "C=" + c.path() + ";E=" + c.path() + "/inner");
+}
+
+TEST(Drives, OutsideEveryDriveHasNoDosPath) {
+  ScratchDir c, elsewhere;
+  Drives drives("C=" + c.path(), elsewhere.path());
+  EXPECT_FALSE(drives.current_directory('C').has_value());
+  EXPECT_EQ(drives.host_path("X.TXT"), elsewhere / "X.TXT");
+}
+
+TEST(Drives, CaseBlindLookupPrefersTheExactName) {
+  ScratchDir c;
+  c.write("abc.gif", "1");
+  c.write("ABC.GIF", "2");
+  c.write("Mixed.Txt", "3");
+  Drives drives("C=" + c.path(), c.path());
+  EXPECT_EQ(drives.host_path("abc.gif"), c / "abc.gif");
+  EXPECT_EQ(drives.host_path("ABC.GIF"), c / "ABC.GIF");
+  EXPECT_EQ(drives.host_path("Abc.Gif"), c / "ABC.GIF");  // first in name order
+  EXPECT_EQ(drives.host_path("MIXED.TXT"), c / "Mixed.Txt");
+  EXPECT_EQ(drives.host_path("NEW.TXT"), c / "NEW.TXT");  // kept as written
+  // Only a-z fold: bytes above 7Fh are compared as they are.
+  c.write("\xc3\xa9t\xc3\xa9", "4");  // "été"
+  EXPECT_EQ(drives.host_path("\xc3\xa9T\xc3\xa9"), c / "\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(drives.host_path("\xc3\x89t\xc3\x89"), c / "\xc3\x89t\xc3\x89");  // "ÉtÉ" is another name
+}
+
+// Names mean what they meant on the PC: blanks at the end of a name are no
+// part of it, NUL is the null device for writing, and no file can be named
+// with * or ?. The exact host name still wins where it exists.
+TEST(Drives, NamesAsThePcReadsThem) {
+  ScratchDir c;
+  c.write("SHOW/OUT.TXT", "1");
+  c.write("SHOW/EDGE.TXT ", "2");  // a host name ending in a blank
+  c.write("SHOW/EDGE.TXT", "3");
+  c.write("SHOW/NUL.TXT", "4");
+  Drives drives("C=" + c.path(), c.path());
+  const std::string kRefused = "refused";
+  struct Case {
+    const char* dos;
+    bool writing;
+    std::string host;
+  } cases[] = {
+      {"C:\\SHOW\\OUT.TXT  ", false, c / "SHOW/OUT.TXT"},
+      {"c:\\show\\out.txt ", false, c / "SHOW/OUT.TXT"},
+      {"C:\\SHOW\\OUT.TXT  ", true, c / "SHOW/OUT.TXT"},
+      {"C:\\SHOW \\OUT.TXT", false, c / "SHOW/OUT.TXT"},
+      {"C:\\SHOW\\NEW.TXT  ", true, c / "SHOW/NEW.TXT"},  // a new file takes the name without them
+      {"C:\\SHOW\\EDGE.TXT ", false, c / "SHOW/EDGE.TXT "},  // the exact host name wins
+      {"C:\\SHOW\\EDGE.TXT", false, c / "SHOW/EDGE.TXT"},
+      {"C:\\SHOW\\MY  SLIDE.TXT", true, c / "SHOW/MY  SLIDE.TXT"},  // blanks inside stay
+      {"C:\\SHOW\\   ", true, c / "SHOW"},  // blanks alone name nothing
+      {"C:\\SHOW\\NUL", true, std::string(kNullDevice)},
+      {"c:\\show\\nul.txt", true, std::string(kNullDevice)},
+      {"Nul.Gif  ", true, std::string(kNullDevice)},
+      {"C:\\NOWHERE\\NUL:", true, std::string(kNullDevice)},
+      {"C:\\SHOW\\NUL.TXT", false, c / "SHOW/NUL.TXT"},  // read as the file it is
+      {"C:\\SHOW\\NULL.TXT", true, c / "SHOW/NULL.TXT"},
+      {"C:\\SHOW\\ANUL", true, c / "SHOW/ANUL"},
+      {"C:\\SHOW\\*.TXT", true, kRefused},
+      {"C:\\SHOW\\OUT?.TXT  ", true, kRefused},
+      {"C:\\SHOW\\*.TXT", false, c / "SHOW/*.TXT"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.dos) + (k.writing ? " for writing" : " for reading"));
+    if (k.host == kRefused) {
+      EXPECT_THROW(drives.host_path_for_writing(k.dos), Failure);
+    } else {
+      EXPECT_EQ(k.writing ? drives.host_path_for_writing(k.dos) : drives.host_path(k.dos), k.host);
+    }
+  }
+  EXPECT_FALSE(c.exists("SHOW/*.TXT")) << "nothing is made by looking";
+}
+
+TEST(Drives, TheNullDeviceInAnyCaseAndPlace) {
+  struct Case {
+    const char* target;
+    bool nul;
+  } cases[] = {{"NUL", true},          {"nul", true},         {"Nul:", true},          {"C:\\TEMP\\NUL", true},
+               {"c:nul", true},        {"NUL.TXT", true},     {"nul.anything", true},  {"NUL  ", true},
+               {"C:/TEMP/nul.gif", true}, {"NULL", false},    {"~DIR.TMP", false},     {"", false},
+               {"NU", false},          {"ANUL.TXT", false},   {"C:\\NUL\\X.TXT", false}, {"NUL\\", false}};
+  for (const auto& k : cases) EXPECT_EQ(names_null_device(k.target), k.nul) << k.target;
+}
+
+TEST(Drives, TheListingFollowsChangesToTheFolder) {
+  ScratchDir c;
+  Drives drives("C=" + c.path(), c.path());
+  EXPECT_FALSE(drives.find_name(c.path(), "late.txt"));
+  c.write("LATE.TXT", "x");
+  EXPECT_EQ(drives.find_name(c.path(), "late.txt").value(), "LATE.TXT");
+}
+
+// The listing with its index, the one-name search and a lookup inside a
+// Snapshot give the same answers, and all notice changes made right after
+// they read the folder (a Snapshot once it ends: here each lookup has its own).
+TEST(Drives, EveryLookupAgreesAndFollowsChanges) {
+  enum Lookup { kListing, kOnce, kSnapshot };
+  for (Lookup lookup : {kListing, kOnce, kSnapshot}) {
+    ScratchDir c;
+    c.write("prog.COM", "1");
+    c.write("PROG.com", "2");
+    c.write(".~LATE.TXT.kestrel-tmp", "temporary");
+    Drives drives("C=" + c.path(), c.path());
+    auto find = [&](std::string_view name) {
+      FileStatus dir;
+      host_file_system().status(c.path(), &dir);
+      if (lookup == kOnce) return drives.find_name_once(c.path(), dir, name);
+      std::optional<Drives::Snapshot> snapshot;
+      if (lookup == kSnapshot) snapshot.emplace(drives);
+      return drives.find_name(c.path(), name);
+    };
+    EXPECT_EQ(find("prog.COM"), "prog.COM") << lookup;
+    EXPECT_EQ(find("Prog.Com"), "PROG.com") << lookup;  // the first in name order
+    EXPECT_EQ(find("prog.COM  "), "prog.COM") << lookup;  // trailing blanks are no part of a name
+    EXPECT_EQ(find("Prog.Com "), "PROG.com") << lookup;
+    EXPECT_EQ(find("   "), std::nullopt) << lookup;
+    EXPECT_EQ(find("late.txt"), std::nullopt) << lookup;
+    EXPECT_EQ(find(".~late.txt.KESTREL-TMP"), std::nullopt) << lookup;
+    EXPECT_EQ(find(".~LATE.TXT.kestrel-tmp"), ".~LATE.TXT.kestrel-tmp") << lookup;  // as written, it is found
+    c.write("LATE.TXT", "x");
+    EXPECT_EQ(find("late.txt"), "LATE.TXT") << lookup;
+    std::filesystem::remove(c / "PROG.com");
+    EXPECT_EQ(find("Prog.Com"), "prog.COM") << lookup;
+    std::filesystem::remove(c / "prog.COM");
+    EXPECT_EQ(find("Prog.Com"), std::nullopt) << lookup;
+  }
+}
+
+// A folder asked for many names in a Snapshot is read once for them all; the
+// first few are looked up one by one, as outside it.
+TEST(Drives, ASnapshotReadsAFolderOnceForManyLookups) {
+  ScratchDir c;
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    names.push_back("SLIDE" + std::to_string(i) + ".GIF");
+    c.write(names.back(), "slide");
+  }
+  c.write("slide7.gif", "the same name in lower case");
+  test::FakeFileSystem files;
+  Drives drives("C=" + c.path(), c.path(), files);
+  {
+    Drives::Snapshot snapshot(drives);
+    for (const auto& name : names) {
+      EXPECT_EQ(drives.find_name(c.path(), name), name);
+      std::string lower = name;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(drives.find_name(c.path(), lower), name == "SLIDE7.GIF" ? lower : name);
+      EXPECT_EQ(drives.find_name(c.path(), name + "  "), name);
+    }
+    EXPECT_EQ(drives.find_name(c.path(), "SLIDE200.GIF"), std::nullopt);
+    EXPECT_EQ(drives.free_bytes(c.path()), drives.free_bytes(c.path()));
+    c.write("LATE.GIF", "made while the snapshot lives");
+  }
+  using Fake = test::FakeFileSystem;
+  EXPECT_EQ(files.count(Fake::kReadFolder), 1);
+  EXPECT_LT(files.count(Fake::kNameExists), 20) << "of 601 lookups";
+  EXPECT_EQ(files.count(Fake::kFreeBytes), 1);
+  EXPECT_EQ(drives.find_name(c.path(), "late.gif"), "LATE.GIF");
+  drives.free_bytes(c.path());
+  drives.free_bytes(c.path());
+  EXPECT_EQ(files.count(Fake::kFreeBytes), 3) << "asked each time outside a snapshot";
+}
+
+// A few names asked of a folder of thousands are looked up one by one, not
+// by reading the folder, in a Snapshot too.
+TEST(Drives, ASnapshotLooksUpAFewNamesOfALargeFolderOneByOne) {
+  ScratchDir c;
+  for (int i = 0; i < 3000; ++i) c.write("FILE" + std::to_string(i) + ".TXT", "");
+  test::FakeFileSystem files;
+  Drives drives("C=" + c.path(), c.path(), files);
+  for (int tray = 0; tray < 3; ++tray) {
+    Drives::Snapshot snapshot(drives);
+    for (const char* name : {"FILE1.TXT", "FILE2.TXT", "FILE3.TXT"}) EXPECT_EQ(drives.find_name(c.path(), name), name);
+    c.write("STATE" + std::to_string(tray) + ".DAT", "the folder changes between trays");
+  }
+  EXPECT_EQ(files.count(test::FakeFileSystem::kReadFolder), 0);
+  EXPECT_EQ(files.count(test::FakeFileSystem::kNameExists), 9);
+}
+
+TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {
+  ScratchDir c, d;
+  c.mkdir("home");
+  d.mkdir("Trays");
+  WorkingDirectory wd(c / "home");
+  Drives drives("C=" + c.path() + ";D=" + d.path(), c / "home");
+  drives.change_directory("d:\\trays");
+  EXPECT_EQ(drives.current_drive(), 'D');
+  EXPECT_EQ(drives.current_directory('D').value(), "D:\\Trays");
+  EXPECT_EQ(std::filesystem::current_path(), d / "Trays");
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\home");  // each drive keeps its own
+  drives.change_directory("C:\\HOME");
+  EXPECT_EQ(drives.current_drive(), 'C');
+  EXPECT_EQ(std::filesystem::current_path(), c / "home");
+  EXPECT_THROW(drives.change_directory("C:\\MISSING"), Failure);
+  c.write("home/file", "x");
+  EXPECT_THROW(drives.change_directory("C:\\HOME\\FILE"), Failure);
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\home");
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,52 @@
+#include "pc/name_index.h"
+
+#include "pc/letter_case.h"
+
+namespace kestrel {
+
+namespace {
+
+// FNV-1a over the upper-cased bytes.
+uint32_t caseless_hash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<uint8_t>(upper_case(c))) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+void NameIndex::clear() {
+  slots_.clear();
+  mask_ = 0;
+}
+
+void NameIndex::build(const std::vector<std::string>& names) {
+  size_t size = 16;
+  while (size < names.size() * 4 / 3) size *= 2;  // at most three quarters full
+  slots_.assign(size, Slot{});
+  mask_ = size - 1;
+  for (size_t i = 0; i < names.size(); ++i) {
+    uint32_t h = caseless_hash(names[i]);
+    size_t slot = h & mask_;
+    while (slots_[slot].place != 0) slot = (slot + 1) & mask_;
+    slots_[slot] = Slot{h, static_cast<uint32_t>(i + 1)};
+  }
+}
+
+NameIndex::Found NameIndex::find(const std::vector<std::string>& names, std::string_view name) const {
+  Found found;
+  if (slots_.empty()) return found;
+  uint32_t h = caseless_hash(name);
+  for (size_t slot = h & mask_; slots_[slot].place != 0; slot = (slot + 1) & mask_) {
+    if (slots_[slot].hash != h) continue;
+    const std::string& candidate = names[slots_[slot].place - 1];
+    if (candidate == name)
+      found.exact = true;
+    else if (!equal_ignoring_case(candidate, name))
+      continue;
+    if (!found.first || candidate < *found.first) found.first = &candidate;
+  }
+  return found;
+}
+
+}  // namespace kestrel

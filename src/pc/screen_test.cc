@@ -1,0 +1,76 @@
+#include "pc/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "host/failure.h"
+
+namespace kestrel {
+namespace {
+
+TEST(Screen, ColoursMakePcAttributes) {
+  Screen screen;
+  struct Case {
+    int fg, bg;
+    uint8_t attr;
+  } cases[] = {{7, 0, 0x07}, {11, 0, 0x0B}, {3, 3, 0x33}, {30, 5, 0xDE}, {15, 1, 0x1F}, {15, 3, 0x3F}, {16, 7, 0xF0}};
+  for (const auto& c : cases) {
+    screen.set_colours(c.fg, c.bg);
+    EXPECT_EQ(screen.attribute(), c.attr) << c.fg << " on " << c.bg;
+  }
+  EXPECT_THROW(screen.set_colours(32, 0), Failure);
+  EXPECT_THROW(screen.set_colours(7, 8), Failure);
+  EXPECT_THROW(screen.set_colours(-1, 0), Failure);
+}
+
+TEST(Screen, PrintLineWritesAtTheCursorAndMovesToTheNextRow) {
+  Screen screen;
+  screen.set_colours(15, 1);
+  screen.clear_screen();
+  EXPECT_EQ(screen.cell(25, 80).attr, 0x1F);
+  screen.move_cursor(12, 16);
+  screen.print_line("HELLO");
+  EXPECT_EQ(screen.row_text(12), std::string(15, ' ') + "HELLO");
+  EXPECT_EQ(screen.cursor_row(), 13);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cell(12, 16).ch, 'H');
+  EXPECT_EQ(screen.cell(12, 16).attr, 0x1F);
+}
+
+TEST(Screen, OffScreenPositionsFail) {
+  Screen screen;
+  for (auto [r, c] : {std::pair{0, 1}, {1, 0}, {26, 1}, {1, 81}, {-3, 5}}) EXPECT_THROW(screen.move_cursor(r, c), Failure);
+  screen.move_cursor(25, 80);
+}
+
+TEST(Screen, LongOutputWrapsAndTheBottomRowScrolls) {
+  Screen screen;
+  screen.move_cursor(1, 75);
+  screen.print_line("0123456789");
+  EXPECT_EQ(screen.row_text(1), std::string(74, ' ') + "012345");
+  EXPECT_EQ(screen.row_text(2), "6789");
+  EXPECT_EQ(screen.cursor_row(), 3);
+  // Exactly 80 characters take one row, and the line end one more step.
+  screen.move_cursor(5, 1);
+  screen.print_line(std::string(80, 'x'));
+  EXPECT_EQ(screen.cursor_row(), 6);
+  screen.move_cursor(25, 1);
+  screen.print_line("LAST");
+  EXPECT_EQ(screen.row_text(24), "LAST");
+  EXPECT_EQ(screen.row_text(25), "");
+  EXPECT_EQ(screen.cursor_row(), 25);
+  EXPECT_EQ(screen.row_text(1), "6789");
+}
+
+TEST(Screen, TeletypeOutputOfChildPrograms) {
+  Screen screen;
+  screen.move_cursor(3, 10);
+  screen.write_teletype("ab\bC\tD\r\nnext\nline\x07!");
+  EXPECT_EQ(screen.row_text(3), std::string(9, ' ') + "aC     D");
+  EXPECT_EQ(screen.row_text(4), "next");
+  EXPECT_EQ(screen.row_text(5), "line!");
+  screen.write_teletype("\x1b[31m");  // escape sequences are shown, not obeyed
+  EXPECT_EQ(screen.cell(5, 6).ch, 0x1B);
+}
+
+}  // namespace
+}  // namespace kestrel

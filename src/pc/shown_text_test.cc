@@ -1,0 +1,58 @@
+#include "pc/shown_text.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrel {
+namespace {
+
+TEST(ShownText, OnlyValidUtf8BeyondAsciiIsReadAsUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool utf8;
+  } cases[] = {
+      {"ASCII", "Sunrise over the bay", false},
+      {"empty", "", false},
+      {"two-byte", "Caf\u00E9", true},
+      {"three-byte", "\u2014", true},
+      {"four-byte", "\U0001F600", true},
+      {"with a NUL", std::string("\u00E9\0x", 4), true},
+      {"code page 437", "caf\x82", false},
+      {"code page 437 banner", "\xAE\xAE\xAE", false},
+      {"truncated", "caf\xC3", false},
+      {"overlong", "\xC0\xAF", false},
+      {"overlong three-byte", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"beyond 10FFFFh", "\xF4\x90\x80\x80", false},
+      {"UTF-8 then a stray byte", "\u00E9\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_utf8_text(c.text), c.utf8) << c.name;
+}
+
+TEST(ShownText, EachCharacterTakesOneCell) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Glyphs glyphs;
+  } cases[] = {
+      {"code page bytes stay", "a\x82\xB1", {{'a'}, {0x82}, {0xB1}}},
+      {"a character of the code page becomes its byte", "\u00E9\u2592\u263A", {{0x82}, {0xB1}, {0x01}}},
+      {"one it lacks is kept", "x\u2014\u20AC", {{'x'}, {'?', U'\u2014'}, {'?', U'\u20AC'}}},
+      {"a combining accent is no cell of its own", "e\u0301", {{'e'}, {'?'}}},
+      {"nor a double-width letter", "\u65E5", {{'?'}}},
+      {"nor a control code", "\u0085", {{'?'}}},
+      {"a no-break space", "\u00A0", {{0xFF}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown_glyphs(c.text), c.glyphs) << c.name;
+}
+
+TEST(ShownText, TheFirstCharacterIsAWholeOne) {
+  EXPECT_EQ(first_character_length("\u00E9t\u00E9"), 2u);
+  EXPECT_EQ(first_character_length("\u2014 x"), 3u);
+  EXPECT_EQ(first_character_length("\x82t\x82"), 1u);  // code page text
+  EXPECT_EQ(first_character_length(" x"), 1u);
+  EXPECT_EQ(first_character_length(""), 0u);
+}
+
+}  // namespace
+}  // namespace kestrel
