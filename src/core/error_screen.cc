@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/error_trap.h"
+#include "core/text_line.h"
 #include "host/tty.h"
-#include "host/write_all.h"
 
 namespace kestrel {
 
@@ -19,7 +19,7 @@ void show_error_screen(RunState& s) {
   // Standard error gets the message as text, with the place, unless it is
   // the terminal the screen was drawn on: a timer's journal, a pipe, or
   // `kestrel 2>>kestrel.log` run on a terminal.
-  if (!screen.on_terminal() || !is_terminal(2)) write_all(2, message_line(s) + "\n");
+  if (!screen.on_terminal() || !is_terminal(2)) write_text_line(2, message_line(s));
 }
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/text_line.h"
 
 namespace kestrel {
 
@@ -29,9 +30,10 @@ std::string message_line(const RunState& s) {
   std::string line = first == std::string_view::npos ? std::string() : std::string(text.substr(first, last - first + 1));
   const Whereabouts& w = s.where;
   if (w.file.empty() && w.piece.empty()) return line;
-  line += " (" + w.file;
+  // A line of a file may be megabytes long: the message shows its start.
+  line += " (" + bounded_piece(w.file);
   if (w.line > 0) line += ":" + std::to_string(w.line);
-  if (!w.piece.empty()) line += (w.file.empty() ? "" : ": ") + w.piece;
+  if (!w.piece.empty()) line += (w.file.empty() ? "" : ": ") + bounded_piece(w.piece);
   return line + ")";
 }
 

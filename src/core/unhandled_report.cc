@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/error_trap.h"
+#include "core/text_line.h"
 #include "host/tty.h"
 #include "host/write_all.h"
 
@@ -24,7 +25,7 @@ void wait_for_key() {
 
 std::string unhandled_failure_line(const Failure& failure, std::string_view task) {
   std::string line = "Unhandled failure";
-  if (!task.empty()) line += " while " + std::string(task);
+  if (!task.empty()) line += " while " + bounded_piece(task);
   // The host's words say what went wrong; the task already names the file.
   return line + ": " + (failure.kind() == ErrorKind::kNone ? std::string(failure.what()) : failure.status().text());
 }
@@ -32,7 +33,7 @@ std::string unhandled_failure_line(const Failure& failure, std::string_view task
 void report_unhandled(RunState& s, const Failure& failure, std::string_view task) {
   s.handling = true;
   s.screen.flush();
-  std::string line = "\r\n" + unhandled_failure_line(failure, task) + "\r\n";
+  std::string line = "\r\n" + escape_controls(unhandled_failure_line(failure, task)) + "\r\n";
   write_all(1, line);
   try {
     s.channels.close_all();

@@ -17,9 +17,9 @@ size_t sequence_length(uint8_t lead) {
   return 0;
 }
 
-// Decodes the sequence at text[i] into cp and moves i past it; false when it
-// is not valid UTF-8 (truncated, overlong, a surrogate or above 10FFFFh).
-bool decode(std::string_view text, size_t& i, char32_t& cp) {
+}  // namespace
+
+bool decode_utf8(std::string_view text, size_t& i, char32_t& cp) {
   auto lead = static_cast<uint8_t>(text[i]);
   size_t length = sequence_length(lead);
   if (length == 0 || i + length > text.size()) return false;
@@ -35,6 +35,8 @@ bool decode(std::string_view text, size_t& i, char32_t& cp) {
   return true;
 }
 
+namespace {
+
 Glyph glyph_of(char32_t cp) {
   if (auto byte = cp437_byte(cp)) return Glyph{*byte};
   if (terminal_columns(cp) != 1) return Glyph{'?'};
@@ -47,7 +49,7 @@ bool is_utf8_text(std::string_view text) {
   bool high = false;
   char32_t cp;
   for (size_t i = 0; i < text.size();) {
-    if (!decode(text, i, cp)) return false;
+    if (!decode_utf8(text, i, cp)) return false;
     high = high || cp >= 0x80;
   }
   return high;
@@ -65,7 +67,7 @@ Glyphs shown_glyphs(std::string_view text) {
   Glyphs glyphs;
   char32_t cp = 0;
   for (size_t i = 0; i < text.size();) {
-    decode(text, i, cp);
+    decode_utf8(text, i, cp);
     glyphs.push_back(cp < 0x80 ? Glyph{static_cast<uint8_t>(cp)} : glyph_of(cp));
   }
   return glyphs;

@@ -32,5 +32,9 @@ Glyphs code_page_glyphs(std::string_view bytes);
 Glyphs shown_glyphs(std::string_view text);
 // The bytes of the first character of `text` as shown_glyphs reads it.
 size_t first_character_length(std::string_view text);
+// Decodes the UTF-8 sequence at text[i] into `cp` and moves `i` past it;
+// false, leaving `i`, when it is not valid UTF-8 (truncated, overlong, a
+// surrogate or above 10FFFFh).
+bool decode_utf8(std::string_view text, size_t& i, char32_t& cp);
 
 }  // namespace kestrel

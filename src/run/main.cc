@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error_trap.h"
+#include "core/text_line.h"
 #include "pc/channels.h"
 #include "pc/drives.h"
 #include "host/failure.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   using namespace kestrel;
   ReadOptions read = read_options(argc, argv);
   if (!read.error.empty()) {
-    write_all(2, "kestrel: " + read.error + "\n" + usage_line());
+    write_text_line(2, "kestrel: " + read.error);
+    write_all(2, usage_line());
     return kExitUsage;
   }
   if (read.options.help) return print_and_exit(help_text());
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
   // A drive table that cannot be right would send every path astray.
   const char* table = std::getenv("KESTREL_DRIVES");
   if (std::string problem = drive_table_problem(table ? table : ""); !problem.empty()) {
-    write_all(2, "kestrel: KESTREL_DRIVES " + problem + "\n");
+    write_text_line(2, "kestrel: KESTREL_DRIVES " + problem);
     return kExitUsage;
   }
   Drives drives = Drives::from_environment();
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     Screen screen(nullptr);
     auto commands = make_process_runner(drives, screen);
     RunState state(drives, channels, screen, *commands);
-    auto to = [](int fd) { return [fd](const std::string& line) { write_all(fd, line + "\n"); }; };
+    auto to = [](int fd) { return [fd](const std::string& line) { write_text_line(fd, line); }; };
     if (read.options.check) return check_trays(state, to(1));
     return list_tray_status(state, to(1), to(2));
   }

@@ -4,6 +4,7 @@
 #include "config/slide_tray_file.h"
 #include "core/error_trap.h"
 #include "core/messages.h"
+#include "core/text_line.h"
 #include "host/failure.h"
 #include "rotation/state_file.h"
 
@@ -30,7 +31,8 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
   }, false);
   if (split_failed) return false;
   bool linear = s.order_keyword == "LINEAR";
-  *line = s.tray_path + ": " + (linear ? "linear" : "random");
+  // Each piece of the files' text shows its start only, as a message does.
+  *line = bounded_piece(s.tray_path) + ": " + (linear ? "linear" : "random");
   bool has_state = false;
   s.previous_slide.clear();  // not the last tray's, when this one has no state file
   if (!attempt(s, problems, [&] {
@@ -50,7 +52,7 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
       }))
     return false;
   if (has_state)
-    *line += ", last " + s.previous_slide;
+    *line += ", last " + bounded_piece(s.previous_slide);
   else
     *line += ", no state file yet";
   if (linear) {
@@ -65,10 +67,10 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
       restore_default_message(s);
       *line += ", next none";
     } else {
-      *line += ", next " + next;
+      *line += ", next " + bounded_piece(next);
     }
   }
-  *line += ", to " + s.destination;
+  *line += ", to " + bounded_piece(s.destination);
   return true;
 }
 

@@ -1,0 +1,50 @@
+#include "core/text_line.h"
+
+#include "host/write_all.h"
+#include "pc/shown_text.h"
+
+namespace kestrel {
+
+namespace {
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void append_escape(std::string& out, char32_t c) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[(c >> 4) & 0xF];
+  out += kHex[c & 0xF];
+}
+
+}  // namespace
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t start = i;
+    char32_t c = 0;
+    // A byte that starts no valid UTF-8 character stands for itself.
+    if (!decode_utf8(text, i, c)) c = static_cast<unsigned char>(text[i++]);
+    if (is_control(c))
+      append_escape(out, c);
+    else
+      out.append(text, start, i - start);
+  }
+  return out;
+}
+
+std::string bounded_piece(std::string_view text) {
+  if (text.size() <= kMostShownCharacters) return std::string(text);
+  size_t i = 0;
+  for (size_t shown = 0; shown < kMostShownCharacters && i < text.size(); ++shown) {
+    char32_t c = 0;
+    if (!decode_utf8(text, i, c)) ++i;
+  }
+  if (i == text.size()) return std::string(text);
+  return std::string(text.substr(0, i)) + std::string(kCutMark);
+}
+
+int write_text_line(int fd, std::string_view line) { return write_all(fd, escape_controls(line) + "\n"); }
+
+}  // namespace kestrel
