@@ -34,10 +34,13 @@ std::string state_file_stem(const std::string& tray_file_name) {
 
 // Replaces the state file by one line, refusing a file or folder that opening
 // for writing would refuse.
-void replace_state_file(RunState& s, std::string_view line) {
+void replace_state_file(RunState& s, std::string_view line,
+                        AtomicReplacement::Durability durability = AtomicReplacement::Durability::kOnDisk) {
   std::string host = s.drives.host_path(s.state_file_path);
   if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("open for writing", host, status);
-  replace_file(host, std::string(line) + "\r\n", s.drives.files());
+  AtomicReplacement replacement(host, s.drives.files());
+  replacement.write(std::string(line) + "\r\n");
+  replacement.commit(durability);
 }
 
 }  // namespace
@@ -69,7 +72,10 @@ void state_file_missing_trap(RunState& s) {
   if (++s.state_file_creations > kMostCreations)
     fail("the state file " + s.state_file_path + " cannot be read although it was just created");
   s.channels.close(kTrayChannel);
-  replace_state_file(s, s.last_tray_slide);
+  // Not flushed: the same tray rewrites it, flushed, before its copy, and a
+  // new file lost in a crash before that is a missing file again, which the
+  // next run creates the same way.
+  replace_state_file(s, s.last_tray_slide, AtomicReplacement::Durability::kVisibleOnly);
 }
 
 void write_state_file(RunState& s) {

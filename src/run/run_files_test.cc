@@ -1,0 +1,110 @@
+// What whole runs ask of the file system, counted on the fake one: the
+// flushes each tray costs, and how often a run reads its folders, on first
+// runs (no state file, no destination yet) as on the runs after them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/error_trap.h"
+#include "interpreter/process_runner.h"
+#include "run/run_driver.h"
+#include "support/fake_file_system.h"
+#include "support/scratch_dir.h"
+
+namespace kestrel {
+namespace {
+
+using Fake = test::FakeFileSystem;
+
+std::string bundled_interpreter() {
+  const char* build = std::getenv("KESTREL_BUILD_DIR");
+  return (build ? std::string(build) : std::string(".")) + "/kestrel-command";
+}
+
+std::string tray_name(int tray) {
+  char name[16];
+  std::snprintf(name, sizeof name, "T%04d", tray);
+  return name;
+}
+
+// A home of `trays` linear trays of three slides, all in TRAYS, each with
+// its own destination in SHOW. Each state file names the tray's slide
+// `state`; 0: it holds an empty line; kNoState: there is none.
+constexpr int kNoState = -1;
+void make_home(const test::ScratchDir& dir, int trays, int state) {
+  std::string config;
+  dir.mkdir("SHOW");
+  for (int t = 1; t <= trays; ++t) {
+    std::string tray = tray_name(t);
+    config += "LINEAR          C:\\TRAYS\\" + tray + ".TRY\r\n";
+    std::string lines = "DESTINATION=C:\\SHOW\\" + tray + ".TXT\r\n";
+    for (int s = 1; s <= 3; ++s) {
+      std::string slide = tray + "-" + std::to_string(s) + ".TXT";
+      lines += slide + ", slide " + std::to_string(s) + "\r\n";
+      dir.write("TRAYS/" + slide, "slide " + std::to_string(s) + " of " + tray + "\r\n");
+    }
+    dir.write("TRAYS/" + tray + ".TRY", lines);
+    if (state > 0) dir.write("TRAYS/" + tray + ".DAT", tray + "-" + std::to_string(state) + ".TXT\r\n");
+    if (state == 0) dir.write("TRAYS/" + tray + ".DAT", "\r\n");
+  }
+  dir.write("KESTREL.CFG", config);
+}
+
+// A whole run in the home, without a terminal, every file reached through
+// `files`, the commands through the bundled interpreter inside this process.
+class WholeRun {
+ public:
+  WholeRun(const test::ScratchDir& dir, FileSystem& files)
+      : cwd_(dir.path()), drives_("C=" + dir.path(), dir.path(), files) {
+    setenv("KESTREL_DRIVES", drives_.table_setting().c_str(), 1);
+    unsetenv("COMSPEC");
+  }
+  ~WholeRun() { unsetenv("KESTREL_DRIVES"); }
+  int run() {
+    auto commands = make_process_runner(drives_, screen_, bundled_interpreter());
+    RunState state(drives_, channels_, screen_, *commands);
+    return run_rotation(state);
+  }
+
+ private:
+  test::WorkingDirectory cwd_;
+  Drives drives_;
+  Channels channels_{drives_};
+  Screen screen_;
+};
+
+bool interpreter_built() { return std::filesystem::exists(bundled_interpreter()); }
+
+TEST(RunFlushes, ExactlyTwoPerTrayOnEveryRunFirstRunsIncluded) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  struct Case {
+    const char* what;
+    int state;
+  } cases[] = {
+      {"a new tray: no state file, no destination", kNoState},
+      {"an existing state file", 2},
+      {"a state file holding an empty line", 0},
+  };
+  constexpr int kTrays = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    make_home(dir, kTrays, c.state);
+    Fake files;
+    EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+    EXPECT_EQ(files.count(Fake::kFlush), 2 * kTrays);
+    EXPECT_EQ(files.count(Fake::kFlush, "/TRAYS/"), kTrays) << "the state files";
+    EXPECT_EQ(files.count(Fake::kFlush, "/SHOW/"), kTrays) << "the copies";
+    // The next run, over what the first one left, costs the same.
+    Fake again;
+    EXPECT_EQ(WholeRun(dir, again).run(), kExitNormal);
+    EXPECT_EQ(again.count(Fake::kFlush), 2 * kTrays);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
