@@ -70,6 +70,8 @@ struct RunState {
   std::optional<int64_t> waiting_since_ns;
   // This run's turn at the tray being processed, against overlapping runs.
   FileLock tray_turn;
+  // A tray file could not be locked at all, and the run has said so.
+  bool told_no_lock = false;
   // Set while --check or --status goes through the trays: a failure that a
   // step detects itself is thrown like any other, for the caller to report,
   // instead of ending the run on the error screen.

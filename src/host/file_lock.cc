@@ -12,14 +12,17 @@ FileLock::Attempt FileLock::try_take(const std::string& host_path) {
     path_ = host_path;
   }
   Status locked = files_.try_lock(fd_);
+  // No flock on this file system, or (NFS) none on a file open for reading:
+  // the record lock, where there is one.
+  if (!locked.ok() && locked.kind != ErrorKind::kHeld) locked = files_.try_record_lock(fd_);
   if (locked.ok()) {
     taken_ = true;
     return Attempt::kTaken;
   }
   if (locked.kind == ErrorKind::kHeld) return Attempt::kHeld;
-  // No locks on this file system, or (NFS) none on a file open for reading.
   release();
-  return Attempt::kUnavailable;
+  no_lock_reason_ = locked.text();
+  return Attempt::kNoLock;
 }
 
 void FileLock::release() {

@@ -11,6 +11,10 @@
 // Linux client carries it as a whole-file record lock on the server, so runs
 // on different hosts take turns too, which there needs the file open for
 // writing (opened so without cutting or creating anything).
+//
+// A file system that refuses flock (ENOLCK: no lock manager, or one that
+// offers record locks only) gets a record lock over the whole file instead,
+// one that belongs to the open file as flock does.
 #pragma once
 
 #include <string>
@@ -29,20 +33,25 @@ class FileLock {
   enum class Attempt {
     kTaken,        // this process holds the lock now
     kHeld,         // another holder has it; try again later
-    kUnavailable,  // no lock can be had on this file (missing, not a regular
-                   // file, a file system without locks): go on without one
+    kUnavailable,  // the file cannot be opened to lock it (missing, not a
+                   // regular file): opening it for its use fails on its own
+    kNoLock,       // the file is there, but its file system gives no lock of
+                   // either kind: go on without one
   };
   // Tries once to take the lock on `host_path`, never waiting. Tried again
   // while another holder has it, the same open file is used.
   Attempt try_take(const std::string& host_path);
   void release();
   bool taken() const { return taken_; }
+  // Why the last attempt that ended kNoLock had none, in the host's words.
+  const std::string& no_lock_reason() const { return no_lock_reason_; }
 
  private:
   FileSystem& files_;
   int fd_ = -1;
   std::string path_;
   bool taken_ = false;
+  std::string no_lock_reason_;
 };
 
 }  // namespace kestrel

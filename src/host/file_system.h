@@ -123,6 +123,11 @@ class FileSystem {
   // Takes an exclusive lock on the file open on `fd`, never waiting: kHeld
   // while another open file holds one. Closing `fd` drops it.
   virtual Status try_lock(int fd) = 0;
+  // The same with the host's other kind of lock, for a file system that
+  // refuses the first kind (on POSIX, flock failing with ENOLCK): a record
+  // lock over the whole file that belongs to the open file as the first
+  // does. A host without a second kind has none to give.
+  virtual Status try_record_lock(int /*fd*/) { return Status::of(std::errc::no_lock_available); }
 
   // -- Temporary files, for replacing a file whole
   // A new file in `folder` that has no name yet and vanishes if the process

@@ -236,6 +236,31 @@ class PosixFileSystem : public FileSystem {
     return result == 0 ? Status{} : from_errno();
   }
 
+  // An open file description lock (Linux 3.15 on): like flock it belongs to
+  // the open file, so the run's other opens and closes of the tray file keep
+  // it. A classic F_SETLK lock would not do: it belongs to the process, and
+  // the first close of any descriptor of the file drops it. A write lock
+  // needs the file open for writing; on one open for reading it fails
+  // (EBADF), and there is no lock to be had.
+  Status try_record_lock(int fd) override {
+#ifdef F_OFD_SETLK
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however it grows
+    int result;
+    do result = fcntl(fd, F_OFD_SETLK, &lock);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) return {};
+    // Another holder answers EAGAIN or, on some systems, EACCES.
+    return Status::from_host(errno == EACCES ? EAGAIN : errno);
+#else
+    (void)fd;
+    return Status::from_host(ENOLCK);
+#endif
+  }
+
   // With KESTREL_NAMED_TEMPORARIES set, as on a file system without unnamed
   // files: the tests run the named fallback, and the sweep of dead runs'
   // leftovers, that way.

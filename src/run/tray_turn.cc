@@ -3,10 +3,26 @@
 #include <string>
 
 #include "core/error_trap.h"
+#include "core/text_line.h"
 #include "host/failure.h"
+#include "host/tty.h"
 #include "present/waiting.h"
 
 namespace kestrel {
+
+namespace {
+
+// Once a run, wherever it does not spoil the screen: the run goes on, but a
+// run that overlaps it may undo its rotation, and the operator should know.
+void tell_no_lock(RunState& s) {
+  if (s.told_no_lock) return;
+  s.told_no_lock = true;
+  if (s.screen.on_terminal() && is_terminal(2)) return;
+  write_text_line(2, "kestrel: cannot lock " + bounded_piece(s.tray_path) + " (" + s.tray_turn.no_lock_reason() +
+                         "): runs that overlap do not take turns at it");
+}
+
+}  // namespace
 
 void take_tray_turn(RunState& s) {
   std::string host;
@@ -16,12 +32,15 @@ void take_tray_turn(RunState& s) {
     return;
   }
   start_waiting(s);
-  if (s.tray_turn.try_take(host) != FileLock::Attempt::kHeld) return;
-  // A wait that reaches its limit names the tray.
-  note_place(s, s.tray_path);
-  do wait_once_more(s, "waiting for another run to finish with " + s.tray_path);
-  while (s.tray_turn.try_take(host) == FileLock::Attempt::kHeld);
-  restore_default_message(s);
+  FileLock::Attempt attempt = s.tray_turn.try_take(host);
+  if (attempt == FileLock::Attempt::kHeld) {
+    // A wait that reaches its limit names the tray.
+    note_place(s, s.tray_path);
+    do wait_once_more(s, "waiting for another run to finish with " + s.tray_path);
+    while ((attempt = s.tray_turn.try_take(host)) == FileLock::Attempt::kHeld);
+    restore_default_message(s);
+  }
+  if (attempt == FileLock::Attempt::kNoLock) tell_no_lock(s);
 }
 
 void end_tray_turn(RunState& s) { s.tray_turn.release(); }

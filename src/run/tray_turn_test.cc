@@ -70,5 +70,47 @@ TEST(TrayTurn, WaitsForTheHoldUpToTheLimit) {
   }
 }
 
+// A file system that refuses flock (ENOLCK) gets the record lock instead,
+// held and waited for the same way; only where neither can be had does the
+// run go on without a turn, and it says so once, however many trays.
+TEST(TrayTurn, TakesARecordLockWhereFlockIsRefusedAndTellsWhenThereIsNone) {
+  const Status no_locks = Status::of(std::errc::no_lock_available);
+  struct Case {
+    const char* what;
+    int record_held;     // attempts at which another run holds the record lock
+    bool record_refused;  // the file system gives no record lock either
+    std::chrono::milliseconds slept;
+    std::string told;
+  } cases[] = {
+      {"the record lock is free", 0, false, 0ms, ""},
+      {"another run holds the record lock for two attempts", 2, false, 200ms,
+       "kestrel: waiting for another run to finish with C:\\T\\A.TRY\n"},
+      {"no lock of either kind", 0, true, 0ms,
+       "kestrel: cannot lock C:\\T\\A.TRY (No locks available): runs that overlap do not take turns at it\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fake files;
+    test::FakeRun run(files);
+    run.dir.write("T/A.TRY", "DESTINATION=C:\\O.TXT\r\n");
+    run.state.tray_path = "C:\\T\\A.TRY";
+    files.refuse(Fake::kLock, no_locks, "/T/A.TRY");
+    if (c.record_held) files.refuse(Fake::kRecordLock, ErrorKind::kHeld, "/T/A.TRY", c.record_held);
+    if (c.record_refused) files.refuse(Fake::kRecordLock, no_locks, "/T/A.TRY");
+    testing::internal::CaptureStderr();
+    int status = test::run_steps(run.state, [&] {
+      for (int tray = 0; tray < 3; ++tray) {
+        take_tray_turn(run.state);
+        EXPECT_EQ(run.state.tray_turn.taken(), !c.record_refused);
+        end_tray_turn(run.state);
+      }
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+    EXPECT_EQ(status, kExitNormal);
+    EXPECT_EQ(files.slept(), c.slept);
+    EXPECT_EQ(files.count(Fake::kRecordLock, "/T/A.TRY"), 3 + c.record_held);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

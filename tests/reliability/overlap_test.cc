@@ -178,7 +178,7 @@ struct CountedTray {
 // state file names. Half the runs start in the second home, which names the
 // same tray file. A run that waited for its turn says so, once, on standard
 // error. KESTREL_OVERLAP_COUNT_ROUNDS sets the rounds of each size.
-void overlap_and_count(const std::vector<std::string>& env) {
+void overlap_and_count(const std::vector<std::string>& env, const std::vector<std::string>& wrapper = {}) {
   const int rounds = setting("KESTREL_OVERLAP_COUNT_ROUNDS", 3);
   Home home;
   CountedTray tray(home);
@@ -195,6 +195,7 @@ void overlap_and_count(const std::vector<std::string>& env) {
       for (int i = 0; i < runs; ++i) {
         RunSettings settings{env};
         settings.start_gate = gate[0];
+        settings.wrapper = wrapper;
         if (i % 2) settings.folder = "H2";
         started.push_back(std::make_unique<PlainProcess>(home, settings));
       }
@@ -230,6 +231,15 @@ TEST(Overlap, WithNamedTemporariesRunsStartedTogetherKeepEveryFileWhole) {
 }
 TEST(Overlap, RunsThatOverlapEachAdvanceTheTrayOnce) { overlap_and_count({}); }
 TEST(Overlap, WithNamedTemporariesRunsThatOverlapEachAdvanceTheTrayOnce) { overlap_and_count(kNamedTemporaries); }
+
+// A file system without flock (ENOLCK, as strace makes every flock fail):
+// the runs take turns by the record lock instead.
+TEST(Overlap, WhereFlockIsRefusedRunsThatOverlapStillEachAdvanceTheTrayOnce) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "needs strace to make flock fail with ENOLCK";
+  overlap_and_count({}, {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                         "inject=flock:error=ENOLCK"});
+}
 
 // Another program, or a stopped run, holds the tray file or the destination:
 // the run without a terminal says once what it waits for, goes on when the

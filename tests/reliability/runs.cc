@@ -30,7 +30,13 @@ struct ExecArgs {
     for (const auto& extra : settings.extra_env) set_variable(env, extra);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    arguments = settings.arguments;
+    arguments = settings.wrapper;
+    if (!arguments.empty()) {
+      arguments.push_back(program);
+      program = arguments.front();
+      arguments.erase(arguments.begin());
+    }
+    arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     argv = {program.data()};
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -19,6 +19,9 @@ struct RunSettings {
   double timeout_seconds = 20;
   int start_gate = -1;  // when set, the run waits for one byte from it before it starts
   std::vector<std::string> arguments{};  // the command line after the program's name
+  // A program that runs kestrel (its path first, then its own arguments; the
+  // kestrel command line follows them), such as strace injecting failures.
+  std::vector<std::string> wrapper{};
 };
 
 struct Outcome {

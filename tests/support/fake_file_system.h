@@ -21,6 +21,7 @@ class FakeFileSystem : public FileSystem {
     kStatus, kLinkStatus, kNameExists, kReadFolder, kReadLink, kCheckWritable, kCheckExecutable, kRemove,
     kRename, kChangeDirectory, kOpen, kOpenStream, kRead, kWrite, kFlush, kClose, kHeld,
     kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSetOwner, kSleep, kOpenToLock, kLock, kFreeBytes,
+    kRecordLock,
   };
   struct Call {
     Op op;
@@ -31,7 +32,11 @@ class FakeFileSystem : public FileSystem {
 
   // Refuses the next `times` calls of `op` whose path contains `part`.
   void refuse(Op op, ErrorKind kind, std::string part = "", int times = INT_MAX) {
-    refusals_.push_back({op, kind, std::move(part), times});
+    refuse(op, Status{kind, 0}, std::move(part), times);
+  }
+  // The same with the host's own error, so its words reach the messages.
+  void refuse(Op op, Status status, std::string part = "", int times = INT_MAX) {
+    refusals_.push_back({op, status, std::move(part), times});
   }
   // Another program keeps a lock on the files whose path contains `part`,
   // for the next `times` probes.
@@ -166,6 +171,10 @@ class FakeFileSystem : public FileSystem {
     if (Status s = check(on(kLock, fd)); !s.ok()) return s;
     return real_.try_lock(fd);
   }
+  Status try_record_lock(int fd) override {
+    if (Status s = check(on(kRecordLock, fd)); !s.ok()) return s;
+    return real_.try_record_lock(fd);
+  }
 
   Status create_unnamed(const std::string& folder, int* fd) override {
     if (Status s = check({kCreateUnnamed, folder}); !s.ok()) return s;
@@ -207,7 +216,7 @@ class FakeFileSystem : public FileSystem {
  private:
   struct Refusal {
     Op op;
-    ErrorKind kind;
+    Status status;
     std::string part;
     int times;
   };
@@ -221,7 +230,7 @@ class FakeFileSystem : public FileSystem {
     for (auto& r : refusals_) {
       if (r.op != call.op || r.times <= 0 || call.path.find(r.part) == std::string::npos) continue;
       --r.times;
-      return Status{r.kind, 0};
+      return r.status;
     }
     return {};
   }
