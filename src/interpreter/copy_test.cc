@@ -82,6 +82,9 @@ TEST_F(Copy, FailuresKeepTheOldContent) {
   c.write("RO.GIF", "old");
   chmod((c / "RO.GIF").c_str(), 0444);  // read-only for root as well
   mkfifo((c / "PIPE").c_str(), 0644);
+  // Claims to be empty and reads as a few hundred bytes: what was copied is
+  // not what the source holds, as for a slide rewritten while it is copied.
+  std::filesystem::create_symlink("/proc/self/status", c / "STATUS.GIF");
   struct Case {
     std::string line, message;
   } cases[] = {
@@ -93,6 +96,7 @@ TEST_F(Copy, FailuresKeepTheOldContent) {
       {"COPY /Y /V SLIDE.GIF C:\\NOWHERE\\", "Path not found"},
       {"COPY DEST.GIF C:\\dest.gif", "File cannot be copied onto itself"},
       {"COPY /Y /V SLIDE.GIF RO.GIF", "Access denied"},
+      {"COPY /Y /V STATUS.GIF DEST.GIF", "Verify error"},
       {"COPY /Y /V SLIDE.GIF \"*.GIF\"", "Invalid filename"},
       {"COPY /Z SLIDE.GIF DEST.GIF", "Invalid switch - /Z"},
       {"COPY", "Required parameter missing"},

@@ -19,6 +19,8 @@ TEST(ShownText, OnlyValidUtf8BeyondAsciiIsReadAsUtf8) {
       {"with a NUL", std::string("\u00E9\0x", 4), true},
       {"code page 437", "caf\x82", false},
       {"code page 437 banner", "\xAE\xAE\xAE", false},
+      {"code page 437 frame, lead bytes with no continuation", "\xC9\xCD\xCD\xBB", false},
+      {"code page 437 letter before ASCII", "Stra\xE1en", false},
       {"truncated", "caf\xC3", false},
       {"overlong", "\xC0\xAF", false},
       {"overlong three-byte", "\xE0\x80\xAF", false},
@@ -36,6 +38,7 @@ TEST(ShownText, EachCharacterTakesOneCell) {
     Glyphs glyphs;
   } cases[] = {
       {"code page bytes stay", "a\x82\xB1", {{'a'}, {0x82}, {0xB1}}},
+      {"so does a code page frame", "\xC9\xCD\xCD\xBB", {{0xC9}, {0xCD}, {0xCD}, {0xBB}}},
       {"a character of the code page becomes its byte", "\u00E9\u2592\u263A", {{0x82}, {0xB1}, {0x01}}},
       {"one it lacks is kept", "x\u2014\u20AC", {{'x'}, {'?', U'\u2014'}, {'?', U'\u20AC'}}},
       {"a combining accent is no cell of its own", "e\u0301", {{'e'}, {'?'}}},

@@ -135,6 +135,37 @@ TEST(Check, AGoodConfigurationPassesSilentlyAndARunThenSucceeds) {
   EXPECT_EQ(home.run_plain().exit_status, 0);
 }
 
+// The copy command's limit is the run's: 124 characters pass, 125 do not,
+// for each slide. COPY /Y /V C:\T\B.TXT C:\NNN...N.TXT > NUL: "COPY /Y /V ",
+// the slide, a blank, C:\ and the destination's name, " > NUL".
+TEST(Check, ACopyCommandOf124CharactersPassesAndOf125IsReported) {
+  auto destination = [](size_t length) { return std::string(length - (11 + 10 + 1 + 3 + 6) - 4, 'N') + ".TXT"; };
+  struct Case {
+    size_t length;
+    int status;
+    std::string out;
+  } cases[] = {
+      {124, 0, ""},
+      {125, 1,
+       "KESTREL ERROR: Error updating destination file! (C:\\T\\A.TRY: C:\\T\\A.TXT to C:\\" + destination(125) +
+           ")\n"
+           "KESTREL ERROR: Error updating destination file! (C:\\T\\A.TRY: C:\\T\\B.TXT to C:\\" +
+           destination(125) + ")\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.length) + " characters");
+    Home home;
+    home.tray("T/A.TRY", "C:\\" + destination(k.length), {"A.TXT, first", "B.TXT, second"});
+    home.write("T/A.DAT", line("A.TXT"));
+    home.write(destination(k.length), "old\n");
+    home.config({Home::config_line("LINEAR", "C:\\T\\A.TRY")});
+    PlainRun check = home.run_plain({"--check"});
+    EXPECT_EQ(check.exit_status, k.status);
+    EXPECT_EQ(check.out, k.out);
+    EXPECT_EQ(check.err, "");
+  }
+}
+
 TEST(Check, AConfigurationThatCannotBeReadIsTheOneProblem) {
   Home home;
   PlainRun run = home.run_plain({"--check"});
@@ -167,6 +198,31 @@ TEST(Status, FollowsTheRunsAndChangesNothing) {
                             "C:\\RND\\RND.TRY: random, last " + random.substr(0, random.size() - 2) +
                             ", to C:\\OUT\\RND.TXT\n");
   }
+}
+
+// What comes next where the state file holds no slide's name: after one
+// blank, the first slide; without a state file, the first slide too, also
+// when the tray listed before it has a state file of its own.
+TEST(Status, TheNextSlideOfATrayWithoutALastOne) {
+  Home home;
+  tray(home, "BLANK");
+  tray(home, "HAS");
+  tray(home, "NONE");
+  home.write("BLANK/BLANK.DAT", line(" "));
+  home.write("HAS/HAS.DAT", line("B.TXT"));
+  home.config({config_line("BLANK"), config_line("HAS"), config_line("NONE")});
+  PlainRun run = home.run_plain({"--status"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "C:\\BLANK\\BLANK.TRY: linear, last  , next A.TXT, to C:\\OUT\\BLANK.TXT\n"
+            "C:\\HAS\\HAS.TRY: linear, last B.TXT, next C.TXT, to C:\\OUT\\HAS.TXT\n"
+            "C:\\NONE\\NONE.TRY: linear, no state file yet, next A.TXT, to C:\\OUT\\NONE.TXT\n");
+  // A run goes on as the listing said.
+  ASSERT_EQ(home.run_plain().exit_status, 0);
+  EXPECT_EQ(home.read("OUT/BLANK.TXT"), "slide A.TXT\n");
+  EXPECT_EQ(home.read("OUT/HAS.TXT"), "slide C.TXT\n");
+  EXPECT_EQ(home.read("OUT/NONE.TXT"), "slide A.TXT\n");
 }
 
 TEST(Status, ATrayThatCannotBeListedIsReportedAndTheOthersListed) {

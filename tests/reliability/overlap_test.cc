@@ -269,6 +269,7 @@ TEST(Overlap, AWaitIsToldOnceAndEndsWithTheHoldOrTheLimit) {
       ASSERT_EQ(hold.try_take(home.path(c.held)), FileLock::Attempt::kTaken);
       RunSettings settings;
       if (limited) settings.arguments = {"--wait-limit=1"};
+      double started = monotonic_seconds();
       PlainProcess run(home, settings);
       if (!limited) {
         double give_up = monotonic_seconds() + 20;
@@ -278,12 +279,56 @@ TEST(Overlap, AWaitIsToldOnceAndEndsWithTheHoldOrTheLimit) {
         hold.release();
       }
       Outcome outcome = run.finish();
+      // The limit is in seconds: the run gives up no sooner. A lower bound
+      // only, so a slow machine cannot fail it.
+      if (limited) EXPECT_GE(monotonic_seconds() - started, 1.0);
       EXPECT_EQ(outcome.exit_status, limited ? 1 : 0);
       EXPECT_EQ(outcome.err, limited ? c.told + c.ended : c.told);
       EXPECT_EQ(home.read("T/A.DAT"), !limited || c.state_recorded ? "B.TXT\r\n" : "A.TXT\r\n");
       EXPECT_EQ(home.read("O.TXT"), limited ? "old\n" : "slide B.TXT\n");
     }
   }
+}
+
+// The turn at a tray lasts until its copy is done. The first run has
+// written the state file and waits for the destination, which another
+// program holds; a second run started meanwhile waits for the tray, not for
+// the destination, and the state file stays as the first run left it until
+// the hold ends. Afterwards the destination is the slide the state file names.
+TEST(Overlap, TheTurnAtATrayLastsUntilItsCopyIsDone) {
+  Home home;
+  home.tray("T/A.TRY", "C:\\O.TXT", {"A.TXT, first", "B.TXT, second"});
+  home.write("T/A.DAT", "A.TXT\r\n");
+  home.write("O.TXT", "old\n");
+  home.config({Home::config_line("LINEAR", "C:\\T\\A.TRY")});
+  FileLock hold(host_file_system());
+  ASSERT_EQ(hold.try_take(home.path("O.TXT")), FileLock::Attempt::kTaken);
+  // The first line a run writes to standard error.
+  auto said = [](const PlainProcess& run) {
+    double give_up = monotonic_seconds() + 20;
+    while (run.err_so_far().find('\n') == std::string::npos && monotonic_seconds() < give_up) usleep(10000);
+    return run.err_so_far();
+  };
+  const std::string destination_wait = "kestrel: waiting for C:\\O.TXT, which another program holds\n";
+  const std::string turn_wait = "kestrel: waiting for another run to finish with C:\\T\\A.TRY\n";
+
+  PlainProcess first(home);
+  ASSERT_EQ(said(first), destination_wait);
+  EXPECT_EQ(home.read("T/A.DAT"), "B.TXT\r\n");
+  PlainProcess second(home);
+  ASSERT_EQ(said(second), turn_wait);
+  usleep(300000);  // several more attempts by both runs
+  EXPECT_EQ(home.read("T/A.DAT"), "B.TXT\r\n") << "the state file moved before the first run's copy";
+  EXPECT_EQ(home.read("O.TXT"), "old\n");
+  hold.release();
+
+  Outcome one = first.finish(), two = second.finish();
+  EXPECT_EQ(one.exit_status, 0);
+  EXPECT_EQ(one.err, destination_wait);
+  EXPECT_EQ(two.exit_status, 0);
+  EXPECT_EQ(two.err, turn_wait);
+  EXPECT_EQ(home.read("T/A.DAT"), "A.TXT\r\n");
+  EXPECT_EQ(home.read("O.TXT"), "slide A.TXT\n");
 }
 
 }  // namespace
