@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/messages.h"
+#include "host/atomic_file.h"
 #include "support/fake_run.h"
 #include "support/run_steps.h"
 
@@ -50,10 +51,12 @@ TEST(ErrorScreen, MessageIsCentredWithHalvesGoingToEven) {
 TEST(ErrorTrap, AFailureShowsTheCurrentMessageAndClosesEveryChannel) {
   FakeRun run;
   run.dir.write("A.TXT", "a\r\n");
+  run.dir.write("D.TXT", "old\r\n");
   int status = run_steps(run.state, [&] {
     run.channels.open_for_reading(1, "A.TXT");
-    run.channels.open_for_writing(3, "S.DAT");
-    run.channels.write_line(3, "NEW");
+    run.channels.open_for_reading(3, "A.TXT");
+    run.channels.open_for_probe(4, "D.TXT");
+    replace_file(run.dir / "S.DAT", "NEW\r\n");
     run.state.error_message = messages::kOpenState;
     run.channels.open_for_reading(2, "MISSING.TRY");
     ADD_FAILURE() << "ran on after the failure";
@@ -62,13 +65,16 @@ TEST(ErrorTrap, AFailureShowsTheCurrentMessageAndClosesEveryChannel) {
   EXPECT_NE(run.screen.row_text(12).find("Error opening DAT file!"), std::string::npos);
   EXPECT_FALSE(run.channels.is_open(1));
   EXPECT_FALSE(run.channels.is_open(3));
-  EXPECT_EQ(run.dir.read("S.DAT"), "NEW\r\n");  // what was written reaches the disk
+  EXPECT_FALSE(run.channels.is_open(4));
+  EXPECT_EQ(run.dir.read("S.DAT"), "NEW\r\n");  // what was written stays
+  EXPECT_EQ(run.dir.read("D.TXT"), "old\r\n");  // the probe changes nothing
 }
 
 TEST(ErrorTrap, FailWithMessageEndsTheRunOnTheErrorScreen) {
   FakeRun run;
+  run.dir.write("X.DAT", "x\r\n");
   int status = run_steps(run.state, [&] {
-    run.channels.open_for_writing(2, "X.DAT");
+    run.channels.open_for_reading(2, "X.DAT");
     fail_with_message(run.state, messages::kTooFewSlides);
   });
   EXPECT_EQ(status, kExitErrorScreen);
@@ -102,14 +108,13 @@ TEST(ErrorTrap, OnlyTheCoveredOperationIsRetried) {
   EXPECT_EQ(after, 1);
 }
 
-void failing_trap(RunState& s) { s.channels.open_for_writing(2, "NO\\SUCH\\FOLDER\\X.DAT"); }
+void failing_trap(RunState& s) { s.channels.open_for_probe(2, "NO\\SUCH\\FOLDER\\X.DAT"); }
 
 TEST(ErrorTrap, AFailureWhileATrapHandlesOneGivesTheUnhandledReport) {
   FakeRun run;
   testing::internal::CaptureStdout();
   int status = run_steps(run.state, [&] {
-    run.channels.open_for_writing(3, "KEEP.DAT");
-    run.channels.write_line(3, "KEPT");
+    replace_file(run.dir / "KEEP.DAT", "KEPT\r\n");
     run.state.trap_task = "creating the state file C:\\NO\\X.DAT";
     install_trap(run.state, failing_trap);
     retry_covered(run.state, [&] { fail("state file missing"); });

@@ -20,11 +20,14 @@ struct RunState;
 // A trap receives the failures of the operations it covers.
 using Trap = void (*)(RunState&);
 
-// The file channels, each with one fixed use for the whole run.
+// The file channels, each with one fixed use for the whole run. Channels
+// only read, or probe; the state file is written whole, through no channel
+// (host/atomic_file.h), though the state file's trap still closes the tray
+// channel before it creates one, and the tray file is opened again after.
 enum Channel : int {
   kConfigChannel = 1,       // KESTREL.CFG, and the scratch listing at the start
-  kTrayChannel = 2,         // the slide tray file, and a new state file
-  kStateChannel = 3,        // the tray state file
+  kTrayChannel = 2,         // the slide tray file
+  kStateChannel = 3,        // the tray state file, read
   kDestinationChannel = 4,  // the destination during its sharing probe
 };
 

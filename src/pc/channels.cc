@@ -84,17 +84,11 @@ void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mod
   open.fd = fd;
   open.host_path = std::move(host);
   open.reader = mode == OpenMode::kRead ? std::make_unique<LineReader>(fd, files_) : nullptr;
-  open.pending.clear();
 }
 
 // Only regular files are text files.
 void Channels::open_for_reading(int channel, std::string_view dos_path) {
   open_channel(channel, dos_path, OpenMode::kRead, "open");
-}
-
-// A read-only file is refused, also to root, and is left as it was.
-void Channels::open_for_writing(int channel, std::string_view dos_path) {
-  open_channel(channel, dos_path, OpenMode::kWrite, "create");
 }
 
 bool Channels::open_for_probe(int channel, std::string_view dos_path) {
@@ -129,30 +123,14 @@ bool Channels::at_end(int channel) {
   return open.reader->at_end();
 }
 
-void Channels::write_line(int channel, std::string_view text) {
-  Open& open = slot(channel);
-  if (open.fd < 0 || open.reader) fail("file channel not open for writing");
-  open.pending.append(text);
-  open.pending += "\r\n";
-  if (open.pending.size() >= kChunk) flush(open);
-}
-
-void Channels::flush(Open& open) {
-  Status status = files_.write(open.fd, open.pending);
-  open.pending.clear();
-  if (!status.ok()) fail("write", open.host_path, status);
-}
-
 void Channels::close(int channel) {
   Open& open = slot(channel);
   if (open.fd < 0) return;
   int fd = open.fd;
   std::string host = open.host_path;
-  Status error = open.pending.empty() ? Status{} : files_.write(fd, open.pending);
   Status closed = files_.close(fd);
-  if (error.ok()) error = closed;
   open = Open{};
-  if (!error.ok()) fail("close", host, error);
+  if (!closed.ok()) fail("close", host, closed);
 }
 
 void Channels::close_all() {

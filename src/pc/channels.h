@@ -1,9 +1,10 @@
 // File channels: small fixed numbers, each holding at most one open host
-// file, read and written as DOS text one line at a time. A line read ends at
+// file, read as DOS text one line at a time, or opened without reading or
+// writing to probe whether a file is free (the run writes its files whole,
+// through host/atomic_file.h, never through a channel). A line read ends at
 // CR (an LF right after it belongs to the line end) or at a lone LF, which
 // Unix editors write; NUL bytes are dropped; the data ends at the last byte or
-// at the first 1Ah. Lines written end in CR LF. Every operation that cannot
-// complete throws a Failure.
+// at the first 1Ah. Every operation that cannot complete throws a Failure.
 #pragma once
 
 #include <array>
@@ -49,8 +50,6 @@ class Channels {
 
   // Opens an existing regular file for reading.
   void open_for_reading(int channel, std::string_view dos_path);
-  // Creates the file, or empties it if it exists.
-  void open_for_writing(int channel, std::string_view dos_path);
   // Opens for writing without cutting the content; nothing is read or
   // written. Used to probe whether a file is free. A file that does not exist
   // is not created: it is free when its folder exists and may be written, and
@@ -60,7 +59,6 @@ class Channels {
   std::string read_line(int channel);
   // Into `line`, keeping its storage: for reading a tray line after line.
   void read_line(int channel, std::string& line);
-  void write_line(int channel, std::string_view text);
   bool at_end(int channel);
   // Closing a channel that is not open does nothing.
   void close(int channel);
@@ -77,12 +75,10 @@ class Channels {
     int fd = -1;
     std::string host_path;
     std::unique_ptr<LineReader> reader;
-    std::string pending;  // written lines not yet handed to the kernel
   };
   Open& slot(int channel);
   const Open& slot(int channel) const;
   void open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation);
-  void flush(Open& open);
 
   Drives& drives_;
   FileSystem& files_;

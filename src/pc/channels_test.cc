@@ -76,17 +76,6 @@ TEST_F(ChannelsTest, LongLinesCrossTheReadBuffer) {
   EXPECT_EQ(lines_of(edge + "\r\nZ"), (std::vector<std::string>{edge, "Z"}));
 }
 
-TEST_F(ChannelsTest, WrittenLinesEndInCrLf) {
-  channels.open_for_writing(3, "OUT.DAT");
-  channels.write_line(3, "PIC1.GIF");
-  channels.write_line(3, "");
-  channels.close(3);
-  EXPECT_EQ(dir.read("OUT.DAT"), "PIC1.GIF\r\n\r\n");
-  channels.open_for_writing(3, "out.dat");  // emptied, found ignoring case
-  channels.close(3);
-  EXPECT_EQ(dir.read("OUT.DAT"), "");
-}
-
 // A missing file is free when it may be made, and is not made: a run that
 // fails or is killed after the probe leaves no empty file behind.
 TEST_F(ChannelsTest, ProbeKeepsTheContentAndCreatesNothing) {
@@ -107,9 +96,9 @@ TEST_F(ChannelsTest, ProbeKeepsTheContentAndCreatesNothing) {
 }
 
 // A file without any write bit is read-only for root as well; with some
-// write bit, the host decides for the user. Neither open changes a refused
-// file. The file belongs to the user running the test: root, or an ordinary
-// user who may write it exactly when its owner write bit is set.
+// write bit, the host decides for the user. The probe changes no file,
+// refused or not. The file belongs to the user running the test: root, or an
+// ordinary user who may write it exactly when its owner write bit is set.
 TEST_F(ChannelsTest, ReadOnlyFilesAreRefusedToEveryUser) {
   struct Case {
     mode_t mode;
@@ -121,23 +110,21 @@ TEST_F(ChannelsTest, ReadOnlyFilesAreRefusedToEveryUser) {
       if (!self && !test::running_as_root()) continue;
       SCOPED_TRACE("mode " + std::to_string(k.mode) + (self ? " as the owner" : " as nobody"));
       bool may = !self ? k.nobody_may : test::running_as_root() ? k.root_may : (k.mode & 0200) != 0;
-      for (bool probe : {true, false}) {
-        dir.write("RO.DAT", "old\r\n");
-        chmod((dir / "RO.DAT").c_str(), k.mode);
-        auto open = [&] {
-          try {
-            probe ? (void)channels.open_for_probe(4, "RO.DAT") : channels.open_for_writing(4, "RO.DAT");
-            channels.close(4);
-            return 0;
-          } catch (const Failure&) {
-            return 1;
-          }
-        };
-        int refused = self ? open() : test::run_unprivileged(open);
-        EXPECT_EQ(refused == 0, may) << (probe ? "probe" : "open for writing");
-        chmod((dir / "RO.DAT").c_str(), 0644);  // so that an ordinary user may read it back
-        EXPECT_EQ(dir.read("RO.DAT"), may && !probe ? "" : "old\r\n");
-      }
+      dir.write("RO.DAT", "old\r\n");
+      chmod((dir / "RO.DAT").c_str(), k.mode);
+      auto open = [&] {
+        try {
+          channels.open_for_probe(4, "RO.DAT");
+          channels.close(4);
+          return 0;
+        } catch (const Failure&) {
+          return 1;
+        }
+      };
+      int refused = self ? open() : test::run_unprivileged(open);
+      EXPECT_EQ(refused == 0, may);
+      chmod((dir / "RO.DAT").c_str(), 0644);  // so that an ordinary user may read it back
+      EXPECT_EQ(dir.read("RO.DAT"), "old\r\n");
     }
   }
 }
@@ -146,15 +133,17 @@ TEST_F(ChannelsTest, FailuresAndClosing) {
   EXPECT_THROW(channels.open_for_reading(1, "MISSING.CFG"), Failure);
   dir.mkdir("FOLDER");
   EXPECT_THROW(channels.open_for_reading(1, "FOLDER"), Failure);
-  EXPECT_THROW(channels.open_for_writing(1, "NOWHERE\\X.DAT"), Failure);
+  EXPECT_THROW(channels.open_for_probe(1, "NOWHERE\\X.DAT"), Failure);
   EXPECT_FALSE(channels.is_open(1));
   channels.close(2);  // not open: nothing
   dir.write("A", "a");
   channels.open_for_reading(1, "A");
   EXPECT_THROW(channels.open_for_reading(1, "A"), Failure);
-  EXPECT_THROW(channels.write_line(1, "x"), Failure);
-  channels.open_for_writing(2, "B");
-  channels.write_line(2, "kept");
+  EXPECT_THROW(channels.open_for_probe(1, "A"), Failure);
+  EXPECT_THROW(channels.read_line(2), Failure) << "not open";
+  dir.write("B", "kept\r\n");
+  EXPECT_TRUE(channels.open_for_probe(2, "B"));
+  EXPECT_THROW(channels.read_line(2), Failure) << "open for the probe only";
   channels.close_all();
   EXPECT_FALSE(channels.is_open(1));
   EXPECT_FALSE(channels.is_open(2));
