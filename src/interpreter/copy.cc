@@ -65,7 +65,8 @@ void copy_file(Drives& drives, const Options& options) {
   // Writing the copy out starts now and goes on while it is verified.
   start_writeback(out->fd());
   if (options.verify && !same_contents(in.get(), out->fd(), destination)) fail("Verify error");
-  out->commit();  // flushes the copy to the disk before it takes the destination's place
+  // Flushed to the disk before it takes the destination's place.
+  drives.change_file(out->target(), [&] { out->commit(); });
 }
 
 }  // namespace

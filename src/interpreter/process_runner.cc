@@ -71,9 +71,10 @@ class ProcessRunner : public CommandRunner {
   // working directory, not this run's current directory on other drives.
   // What it read of folders is kept from one command to the next, so the
   // search for a program reads each folder of PATH once a run, not once a
-  // command.
+  // command, and shared with the run's own table, so the copies it makes
+  // keep what the run read of their folders.
   int interpret_here(std::string_view line) {
-    if (!interpreter_drives_) interpreter_drives_.emplace(drives_.table_setting(), "/", drives_.files());
+    if (!interpreter_drives_) interpreter_drives_.emplace(drives_.table_setting(), "/", drives_.files(), &drives_);
     interpreter_drives_->follow_host_directory(drives_.files().working_directory());
     ScreenConsole console(drives_, screen_);
     return command::interpret(line, *interpreter_drives_, console);

@@ -84,7 +84,9 @@ std::string drive_table_problem(std::string_view table, FileSystem& files) {
   return "";
 }
 
-Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& files) : files_(&files) {
+Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& files, const Drives* readings_of)
+    : files_(&files),
+      listings_(readings_of ? readings_of->listings_ : std::make_shared<std::unordered_map<std::string, Listing>>()) {
   drives_['C'] = Drive{};
   for (std::string_view entry : table_entries(table)) {
     if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
@@ -210,16 +212,31 @@ void Drives::each_entry(const std::string& host_dir, Visit visit) {
   });
 }
 
+bool Drives::Reading::holds_at(int64_t mtime_now) const {
+  return mtime_now == mtime_ns && mtime_now + kTimestampTickNs < read_at_ns;
+}
+
 bool Drives::Reading::still_current(int64_t mtime_now, int64_t now) {
-  if (mtime_now == mtime_ns && mtime_now + kTimestampTickNs < read_at_ns) return true;
+  if (holds_at(mtime_now)) return true;
   read_at_ns = now;
   mtime_ns = mtime_now;
   return false;
 }
 
+void Drives::Listing::add(const std::string& name) {
+  if (index.find(names, name).exact) return;
+  if (sorted) {
+    names.insert(std::upper_bound(names.begin(), names.end(), name), name);
+    index.build(names);
+  } else {
+    names.push_back(name);
+    index.add(names);
+  }
+}
+
 Drives::Listing& Drives::listing_of(const std::string& host_dir) {
   if (last_listing_ && host_dir == last_folder_) return *last_listing_;
-  last_listing_ = &listings_[host_dir];  // the map's values stay where they are
+  last_listing_ = &(*listings_)[host_dir];  // the map's values stay where they are
   last_folder_ = host_dir;
   return *last_listing_;
 }
@@ -342,6 +359,26 @@ std::optional<std::string> Drives::find_name_once(const std::string& host_dir, c
     if (equal_ignoring_case(entry, name) && (!answer.name || entry < *answer.name)) answer.name = std::string(entry);
   });
   return answer.name;
+}
+
+// The folder's time just after the run's own change stands for a reading
+// made a tick later: on the file systems of today a change made after that
+// look gets a time of its own, so a later change by another program is still
+// told apart; where times are coarser, a name another program makes within
+// the same tick is seen at the folder's next change.
+void Drives::change_file(const std::string& host_path, const std::function<void()>& change) {
+  std::string folder = folder_of(host_path);
+  auto known = listings_->find(folder);
+  if (known == listings_->end() || known->second.mtime_ns < 0) return change();
+  Listing& listing = known->second;
+  FileStatus st;
+  bool current = files_->status(folder, &st).ok() && listing.holds_at(st.modified_ns);
+  listing.mtime_ns = -1;  // read anew, unless the change proves to be all that happened
+  change();
+  if (!current || !files_->status(folder, &st).ok()) return;
+  listing.add(name_of(host_path));
+  listing.mtime_ns = st.modified_ns;
+  listing.read_at_ns = std::max(listing.read_at_ns, st.modified_ns + kTimestampTickNs + 1);
 }
 
 bool Drives::same_file(std::string_view a, std::string_view b) {

@@ -10,7 +10,9 @@
 // Names are bytes and are never translated.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +30,11 @@ class Drives {
  public:
   // `table` is a KESTREL_DRIVES value; `host_cwd` gives the current drive (the
   // drive with the longest matching folder) and its current directory.
-  // Every name is looked up through `files`.
-  Drives(std::string_view table, const std::string& host_cwd, FileSystem& files = host_file_system());
+  // Every name is looked up through `files`. With `readings_of`, what is read
+  // of folders is shared with that table (the run's and the bundled
+  // interpreter's), so a file one of them writes keeps what the other read.
+  Drives(std::string_view table, const std::string& host_cwd, FileSystem& files = host_file_system(),
+         const Drives* readings_of = nullptr);
   // From the process environment and working directory.
   static Drives from_environment(FileSystem& files = host_file_system());
   // It keeps a pointer into its own tables, so it is neither copied nor moved.
@@ -123,6 +128,14 @@ class Drives {
   std::optional<std::string> find_name_once(const std::string& host_dir, const FileStatus& dir,
                                             std::string_view name);
 
+  // Runs `change`, which makes or replaces the file `host_path` (renames a
+  // new file over it): what was read of its folder stays current through the
+  // change, with that name in it, when nothing else changed the folder since
+  // it was last looked at. A run's own writes then cost no new reading of
+  // the folder, while a name another program makes is still seen by the
+  // next lookup.
+  void change_file(const std::string& host_path, const std::function<void()>& change);
+
   // Two DOS paths name the same file when the file system says so; paths of
   // which one is missing are compared as resolved.
   bool same_file(std::string_view a, std::string_view b);
@@ -152,6 +165,8 @@ class Drives {
     // Whether the folder, now changed at `mtime_now`, still holds what was
     // read at `now`; if not, it is marked as read anew.
     bool still_current(int64_t mtime_now, int64_t now);
+    // The same, without marking anything.
+    bool holds_at(int64_t mtime_now) const;
   };
   // The names of a folder, sorted only once a caller asks for them in order:
   // looking names up needs no order, and sorting 20,000 names costs more
@@ -167,6 +182,8 @@ class Drives {
     int lookups_snapshot = 0;  // the Snapshot whose lookups are counted
     uint64_t lookups = 0;
     uint64_t lookups_before_reading = 0;
+    // Adds a name the run itself has made.
+    void add(const std::string& name);
   };
 
   Drive& drive(char letter);
@@ -189,7 +206,7 @@ class Drives {
   FileSystem* files_;
   std::map<char, Drive> drives_;
   char current_ = 'C';
-  std::unordered_map<std::string, Listing> listings_;
+  std::shared_ptr<std::unordered_map<std::string, Listing>> listings_;
   std::string last_folder_;
   Listing* last_listing_ = nullptr;
   int snapshot_ = 0;  // the live Snapshot's number, 0 when none lives

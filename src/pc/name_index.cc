@@ -25,12 +25,19 @@ void NameIndex::build(const std::vector<std::string>& names) {
   while (size < names.size() * 4 / 3) size *= 2;  // at most three quarters full
   slots_.assign(size, Slot{});
   mask_ = size - 1;
-  for (size_t i = 0; i < names.size(); ++i) {
-    uint32_t h = caseless_hash(names[i]);
-    size_t slot = h & mask_;
-    while (slots_[slot].place != 0) slot = (slot + 1) & mask_;
-    slots_[slot] = Slot{h, static_cast<uint32_t>(i + 1)};
-  }
+  for (size_t i = 0; i < names.size(); ++i) put(names, i);
+}
+
+void NameIndex::put(const std::vector<std::string>& names, size_t i) {
+  uint32_t h = caseless_hash(names[i]);
+  size_t slot = h & mask_;
+  while (slots_[slot].place != 0) slot = (slot + 1) & mask_;
+  slots_[slot] = Slot{h, static_cast<uint32_t>(i + 1)};
+}
+
+void NameIndex::add(const std::vector<std::string>& names) {
+  if (slots_.empty() || names.size() > slots_.size() * 3 / 4) return build(names);
+  put(names, names.size() - 1);
 }
 
 NameIndex::Found NameIndex::find(const std::vector<std::string>& names, std::string_view name) const {

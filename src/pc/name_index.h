@@ -19,6 +19,8 @@ class NameIndex {
   // Indexes `names`; every later find() is given the same names, unchanged.
   void build(const std::vector<std::string>& names);
   void clear();
+  // Indexes the last of `names`, just added to those built.
+  void add(const std::vector<std::string>& names);
 
   struct Found {
     // The first in name order of the names equal to the one asked for
@@ -35,6 +37,7 @@ class NameIndex {
     uint32_t hash = 0;
     uint32_t place = 0;  // 1 + the position of the name; 0 for an empty slot
   };
+  void put(const std::vector<std::string>& names, size_t i);
   std::vector<Slot> slots_;
   size_t mask_ = 0;
 };

@@ -40,7 +40,7 @@ void replace_state_file(RunState& s, std::string_view line,
   if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("open for writing", host, status);
   AtomicReplacement replacement(host, s.drives.files());
   replacement.write(std::string(line) + "\r\n");
-  replacement.commit(durability);
+  s.drives.change_file(replacement.target(), [&] { replacement.commit(durability); });
 }
 
 }  // namespace

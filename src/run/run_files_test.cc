@@ -3,11 +3,13 @@
 // runs (no state file, no destination yet) as on the runs after them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/error_trap.h"
 #include "interpreter/process_runner.h"
@@ -77,6 +79,13 @@ class WholeRun {
   Screen screen_;
 };
 
+// Sets the times of the home's folders a minute back, as for a home made
+// before the run rather than within the same moment.
+void age_folders(const test::ScratchDir& dir) {
+  auto minute_ago = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (const char* folder : {"", "TRAYS", "SHOW"}) std::filesystem::last_write_time(dir / folder, minute_ago);
+}
+
 bool interpreter_built() { return std::filesystem::exists(bundled_interpreter()); }
 
 TEST(RunFlushes, ExactlyTwoPerTrayOnEveryRunFirstRunsIncluded) {
@@ -104,6 +113,50 @@ TEST(RunFlushes, ExactlyTwoPerTrayOnEveryRunFirstRunsIncluded) {
     EXPECT_EQ(WholeRun(dir, again).run(), kExitNormal);
     EXPECT_EQ(again.count(Fake::kFlush), 2 * kTrays);
   }
+}
+
+// A first run reads each folder a bounded number of times, whatever the
+// number of trays: a name an exact lookup does not find (the new state file,
+// the new destination) is answered from what was read, and the run's own
+// writes keep that reading current.
+TEST(RunReadings, AFirstRunReadsEachFolderAsOftenWhateverTheNumberOfTrays) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  auto readings = [](int trays, int state) {
+    test::ScratchDir dir;
+    make_home(dir, trays, state);
+    age_folders(dir);
+    Fake files;
+    EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+    return std::pair(files.count(Fake::kReadFolder, "/TRAYS"), files.count(Fake::kReadFolder, "/SHOW"));
+  };
+  for (int state : {kNoState, 2}) {
+    SCOPED_TRACE(state == kNoState ? "first runs" : "later runs");
+    auto few = readings(4, state);
+    EXPECT_EQ(readings(40, state), few);
+    EXPECT_LE(few.first, 1);
+    EXPECT_LE(few.second, 1);
+  }
+}
+
+// A state file another program makes between two trays, in other letter
+// case, is the one the next tray uses: no second one is made beside it.
+TEST(RunReadings, AStateFileAnotherProgramMakesBetweenTwoTraysIsFound) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  test::ScratchDir dir;
+  make_home(dir, 3, kNoState);
+  age_folders(dir);
+  Fake files;
+  files.before(Fake::kOpenToLock, "T0002.TRY", [&] {
+    dir.write("TRAYS/t0002.dat", "T0002-1.TXT\r\n");
+    // As a change a tick later shows where file times are coarse.
+    std::filesystem::last_write_time(dir / "TRAYS",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(1));
+  });
+  EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+  EXPECT_FALSE(dir.exists("TRAYS/T0002.DAT"));
+  EXPECT_EQ(dir.read("TRAYS/t0002.dat"), "T0002-2.TXT\r\n");
+  EXPECT_EQ(dir.read("SHOW/T0002.TXT"), "slide 2 of T0002\r\n");
+  EXPECT_EQ(dir.read("TRAYS/T0003.DAT"), "T0003-1.TXT\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ class FakeFileSystem : public FileSystem {
   // Another program keeps a lock on the files whose path contains `part`,
   // for the next `times` probes.
   void hold(std::string part, int times) { refuse(kHeld, ErrorKind::kHeld, std::move(part), times); }
+
+  // Runs `action` once, just before the first call of `op` whose path
+  // contains `part`: what another program does at that moment.
+  void before(Op op, std::string part, std::function<void()> action) {
+    actions_.push_back({op, std::move(part), std::move(action)});
+  }
 
   const std::vector<Call>& calls() const { return calls_; }
 
@@ -226,6 +233,12 @@ class FakeFileSystem : public FileSystem {
     return {op, known == paths_.end() ? std::string() : known->second, fd};
   }
   Status check(const Call& call) {
+    for (auto& a : actions_) {
+      if (a.op != call.op || !a.action || call.path.find(a.part) == std::string::npos) continue;
+      auto action = std::move(a.action);
+      a.action = nullptr;
+      action();
+    }
     calls_.push_back(call);
     for (auto& r : refusals_) {
       if (r.op != call.op || r.times <= 0 || call.path.find(r.part) == std::string::npos) continue;
@@ -245,6 +258,12 @@ class FakeFileSystem : public FileSystem {
   FileSystem& real_ = host_file_system();
   std::vector<Call> calls_;
   std::vector<Refusal> refusals_;
+  struct Action {
+    Op op;
+    std::string part;
+    std::function<void()> action;
+  };
+  std::vector<Action> actions_;
   std::map<int, std::string> paths_;
   std::chrono::milliseconds slept_{0};
 };
