@@ -18,4 +18,14 @@ std::string path_in(const std::string& folder, std::string_view name);
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);
 
+// The drives the host has of itself, as a drive table ("C=/C:;D=/D:" on
+// Windows); empty where C: is the host root and other drives must be given.
+std::string default_drive_table();
+// The host folder a drive table entry names (after "X="): true and the host
+// path in `*host` for an absolute folder as the host writes one
+// ("/srv/show"; "D:\Shows" on Windows), false for anything else.
+bool host_folder_of_setting(std::string_view written, std::string* host);
+// How an absolute folder is written there, for messages ("/absolute/folder").
+std::string_view host_folder_example();
+
 }  // namespace kestrel

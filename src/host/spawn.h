@@ -19,6 +19,13 @@ std::string path_beside_this_program(std::string_view name);
 // Whether the file at `path` is a program this process may start.
 Status check_runnable(const std::string& path);
 
+// Whether a COMSPEC setting names the system's own command interpreter, as
+// the system itself reads the path, whatever the drive table maps: that one
+// is passed over for the bundled one (Windows' cmd.exe, whose listings are
+// worded in the system's language, so the home folder's probe could not
+// read them). Never on POSIX hosts.
+bool is_system_interpreter(std::string_view comspec);
+
 // This process's environment with KESTREL_DRIVES set to `drives_setting`,
 // so a child resolves DOS paths as this process does.
 std::vector<std::string> child_environment(std::string_view drives_setting);

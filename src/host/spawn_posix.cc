@@ -31,6 +31,8 @@ Status check_runnable(const std::string& path) {
   return {};
 }
 
+bool is_system_interpreter(std::string_view) { return false; }
+
 std::vector<std::string> child_environment(std::string_view drives_setting) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)

@@ -58,8 +58,8 @@ class ProcessRunner : public CommandRunner {
  private:
   std::string interpreter() {
     const char* comspec = std::getenv("COMSPEC");
-    if (comspec && *comspec) return drives_.host_path(comspec);
-    return bundled_;
+    if (!comspec || !*comspec || is_system_interpreter(comspec)) return bundled_;
+    return drives_.host_path(comspec);
   }
 
   // Whether `program` is the bundled interpreter, under whatever name it was given.

@@ -71,13 +71,14 @@ std::string drive_table_problem(std::string_view table, FileSystem& files) {
   std::string given;  // the letters so far, upper case
   for (std::string_view entry : table_entries(table)) {
     std::string quoted = "entry '" + std::string(entry) + "'";
-    if (entry.size() < 3 || !is_letter(entry[0]) || entry[1] != '=' || entry[2] != '/')
-      return quoted + " is not X=/absolute/folder";
+    std::string folder;
+    if (entry.size() < 3 || !is_letter(entry[0]) || entry[1] != '=' || !host_folder_of_setting(entry.substr(2), &folder))
+      return quoted + " is not X=" + std::string(host_folder_example());
     char letter = upper_case(entry[0]);
     if (given.find(letter) != std::string::npos) return quoted + ": drive " + letter + ": is given twice";
     given += letter;
     FileStatus st;
-    Status status = files.status(std::string(entry.substr(2)), &st);
+    Status status = files.status(folder, &st);
     if (!status.ok()) return quoted + ": " + status.text();
     if (st.type != FileType::kFolder) return quoted + ": not a folder";
   }
@@ -88,11 +89,17 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
     : files_(&files),
       listings_(readings_of ? readings_of->listings_ : std::make_shared<std::unordered_map<std::string, Listing>>()) {
   drives_['C'] = Drive{};
-  for (std::string_view entry : table_entries(table)) {
-    if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
-      Drive d;
-      d.root = split_path(entry.substr(2), false);
-      drives_[upper_case(entry[0])] = d;
+  // The host's own drives first, so the table given may map their letters
+  // elsewhere.
+  std::string own = default_drive_table();
+  for (std::string_view given : {std::string_view(own), table}) {
+    for (std::string_view entry : table_entries(given)) {
+      std::string folder;
+      if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
+        Drive d;
+        d.root = split_path(host_folder_of_setting(entry.substr(2), &folder) ? folder : entry.substr(2), false);
+        drives_[upper_case(entry[0])] = d;
+      }
     }
   }
   follow_host_directory(host_cwd);

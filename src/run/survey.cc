@@ -10,6 +10,7 @@
 #include "pc/drives.h"
 #include "host/failure.h"
 #include "host/file_system.h"
+#include "host/spawn.h"
 #include "pc/letter_case.h"
 #include "pc/matched_entries.h"
 
@@ -37,7 +38,8 @@ bool start_survey(RunState& s, const Report& report) {
     if (Status status = s.commands.interpreter_status(&program); !status.ok()) {
       // COMSPEC names it as a DOS path; the bundled one has only its host path.
       const char* comspec = std::getenv("COMSPEC");
-      note_place(s, comspec && *comspec ? comspec : program, 0, status.text());
+      bool named = comspec && *comspec && !is_system_interpreter(comspec);
+      note_place(s, named ? comspec : program, 0, status.text());
       fail("the interpreter cannot be started");
     }
     std::optional<std::string> here = s.drives.current_directory(s.drives.current_drive());

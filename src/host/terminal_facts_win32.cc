@@ -1,0 +1,41 @@
+// A Windows console has no TERM: one that takes escape sequences is named
+// "windows-console" unless TERM says otherwise (as a terminal emulator
+// started from a POSIX-like shell sets it).
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "host/codeset.h"
+#include "host/console_win32.h"
+#include "host/terminal_facts.h"
+
+namespace kestrel {
+
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+TerminalFacts terminal_facts(int fd) {
+  TerminalFacts facts;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  facts.is_terminal = h != INVALID_HANDLE_VALUE && win32::prepare_console(h);
+  facts.term = variable("TERM");
+  if (facts.is_terminal && !facts.term) facts.term = "windows-console";
+  facts.no_color = variable("NO_COLOR");
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (facts.is_terminal && GetConsoleScreenBufferInfo(h, &info)) {
+    facts.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    facts.columns = info.srWindow.Right - info.srWindow.Left + 1;
+  }
+  facts.codeset = locale_codeset();
+  return facts;
+}
+
+}  // namespace kestrel
