@@ -233,11 +233,12 @@ TEST(Overlap, RunsThatOverlapEachAdvanceTheTrayOnce) { overlap_and_count({}); }
 TEST(Overlap, WithNamedTemporariesRunsThatOverlapEachAdvanceTheTrayOnce) { overlap_and_count(kNamedTemporaries); }
 
 // A file system without flock (ENOLCK, as strace makes every flock fail):
-// the runs take turns by the record lock instead.
+// the runs take turns by the record lock instead. LeakSanitizer cannot work
+// under strace's ptrace, so a sanitized build's runs do without it here.
 TEST(Overlap, WhereFlockIsRefusedRunsThatOverlapStillEachAdvanceTheTrayOnce) {
   const std::string strace = "/usr/bin/strace";
   if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "needs strace to make flock fail with ENOLCK";
-  overlap_and_count({}, {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e",
+  overlap_and_count({"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}, {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e",
                          "inject=flock:error=ENOLCK"});
 }
 
