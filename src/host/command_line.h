@@ -25,7 +25,10 @@ struct ParsedOption {
 struct ParsedCommandLine {
   std::vector<ParsedOption> options;  // in the order given
   std::vector<std::string> operands;  // the words that are not options
-  std::string error;                  // empty when every word was understood
+  // Empty when every word was understood; otherwise the first mistake. The
+  // words after a mistake are still read, and what they hold is in
+  // `options` and `operands`.
+  std::string error;
 };
 
 ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<const OptionForm> forms);

@@ -23,6 +23,17 @@ size_t matches(std::span<const OptionForm> forms, std::string_view prefix) {
   return count;
 }
 
+// The message for the word getopt_long refused with `c` (':' or '?').
+std::string mistake(char* const* argv, int word, int c, std::span<const OptionForm> forms) {
+  bool is_long = std::string_view(argv[word]).starts_with("--");
+  std::string what = option_word(argv, word, optopt);
+  if (c == ':') return "option '" + what + "' requires an argument";
+  if (is_long && optopt != 0) return "option '" + what + "' doesn't allow an argument";
+  if (is_long && matches(forms, what.substr(2)) > 1) return "option '" + what + "' is ambiguous";
+  if (is_long) return "unrecognized option '" + what + "'";
+  return "invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+}
+
 }  // namespace
 
 ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<const OptionForm> forms) {
@@ -52,19 +63,10 @@ ParsedCommandLine parse_command_line(int argc, char* const* argv, std::span<cons
     // the middle of a word of several short options.
     int word = optind > before ? optind - 1 : before;
     if (c == ':' || c == '?') {
-      bool is_long = std::string_view(argv[word]).starts_with("--");
-      std::string what = option_word(argv, word, optopt);
-      if (c == ':')
-        parsed.error = "option '" + what + "' requires an argument";
-      else if (is_long && optopt != 0)
-        parsed.error = "option '" + what + "' doesn't allow an argument";
-      else if (is_long && matches(forms, what.substr(2)) > 1)
-        parsed.error = "option '" + what + "' is ambiguous";
-      else if (is_long)
-        parsed.error = "unrecognized option '" + what + "'";
-      else
-        parsed.error = "invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'";
-      return parsed;
+      // The first mistake is the one told; the words after it are still
+      // read, so that a --help among them is found.
+      if (parsed.error.empty()) parsed.error = mistake(argv, word, c, forms);
+      continue;
     }
     size_t index = 0;
     if (c >= 256) {

@@ -79,6 +79,17 @@ TEST(CommandLine, NamesEachMistakeAsUsersExpect) {
   }
 }
 
+// After a mistake the rest is still read, so that a caller can let --help
+// win over it; the first mistake is the one told.
+TEST(CommandLine, ReadsOnPastAMistakeAndKeepsTheFirst) {
+  ParsedCommandLine bogus_then_help = parse({"--bogus", "-h", "A"});
+  EXPECT_EQ(bogus_then_help.error, "unrecognized option '--bogus'");
+  EXPECT_EQ(summary(bogus_then_help), "0= | A");
+  ParsedCommandLine two = parse({"-x", "--che", "--help"});
+  EXPECT_EQ(two.error, "invalid option -- 'x'");
+  EXPECT_EQ(summary(two), "0= |");
+}
+
 TEST(CommandLine, ASecondParseStartsAfresh) {
   EXPECT_EQ(parse({"-hx"}).error, "invalid option -- 'x'");
   EXPECT_EQ(summary(parse({"-h"})), "0= |");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "interpreter/interpreter.h"
+#include "host/failure.h"
 #include "host/spawn.h"
 #include "host/write_all.h"
 
@@ -22,10 +23,42 @@ class ProcessConsole : public kestrel::command::Console {
 
 }  // namespace
 
+#ifndef KESTREL_VERSION
+#define KESTREL_VERSION "unknown"
+#endif
+
+namespace {
+
+const char kUsage[] = "usage: kestrel-command /C command-line\n";
+
+const char kHelp[] =
+    "\n"
+    "Runs one DOS command line on the drives of KESTREL_DRIVES (C: is the folder\n"
+    "it starts in unless that is set) and ends with the command's exit status.\n"
+    "The built-in commands are DIR and COPY; any other first word runs the\n"
+    "program of that name. > FILE, >> FILE and < FILE redirect. kestrel runs\n"
+    "the same interpreter inside itself. See kestrel-command(1).\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n";
+
+// Writes what --help or --version shows: 0, or 1 when it cannot be written.
+int print(const std::string& text) {
+  int err = kestrel::write_all(1, text);
+  if (err == 0) return 0;
+  kestrel::write_all(2, "kestrel-command: write error: " + kestrel::Status::from_host(err).text() + "\n");
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  kestrel::hold_closed_standard_streams();
   std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") return print(std::string(kUsage) + kHelp);
+  if (first == "--version" || first == "-V") return print(std::string("kestrel-command ") + KESTREL_VERSION + "\n");
   if (first.size() < 2 || first[0] != '/' || (first[1] != 'C' && first[1] != 'c')) {
-    std::fputs("usage: kestrel-command /C command-line\n", stderr);
+    std::fputs(kUsage, stderr);
     return 1;
   }
   // The command tail is everything after /C, as one line.

@@ -27,19 +27,24 @@
 
 namespace {
 
-// Writes what --help or --version shows; a standard output that cannot take
-// it (a full disk, a closed pipe) is a failure the caller is told of.
-int print_and_exit(const std::string& text) {
-  int err = kestrel::write_all(1, text);
-  if (err == 0) return kestrel::kExitNormal;
+// Says that standard output could not take what was written to it (a full
+// disk, a closed pipe or stream), which ends the program with status 1.
+int write_error(int err) {
   kestrel::write_all(2, "kestrel: write error: " + kestrel::Status::from_host(err).text() + "\n");
   return kestrel::kExitErrorScreen;
+}
+
+// Writes what --help or --version shows.
+int print_and_exit(const std::string& text) {
+  int err = kestrel::write_all(1, text);
+  return err == 0 ? kestrel::kExitNormal : write_error(err);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kestrel;
+  hold_closed_standard_streams();
   ReadOptions read = read_options(argc, argv);
   if (!read.error.empty()) {
     write_text_line(2, "kestrel: " + read.error);
@@ -62,9 +67,15 @@ int main(int argc, char** argv) {
     Screen screen(nullptr);
     auto commands = make_process_runner(drives, screen);
     RunState state(drives, channels, screen, *commands);
-    auto to = [](int fd) { return [fd](const std::string& line) { write_text_line(fd, line); }; };
-    if (read.options.check) return check_trays(state, to(1));
-    return list_tray_status(state, to(1), to(2));
+    // The first write that fails is told once the report is done; a
+    // report that did not reach its reader is no report.
+    int out_error = 0;
+    auto out = [&out_error](const std::string& line) {
+      if (int err = write_text_line(1, line); err != 0 && out_error == 0) out_error = err;
+    };
+    auto problems = [](const std::string& line) { write_text_line(2, line); };
+    int status = read.options.check ? check_trays(state, out) : list_tray_status(state, out, problems);
+    return out_error == 0 ? status : write_error(out_error);
   }
   std::unique_ptr<Terminal> terminal;
   // Quiet runs as without a terminal: nothing is drawn and nothing waits.

@@ -48,6 +48,14 @@ std::string long_form(const OptionForm& option) {
   return form;
 }
 
+// Records a --help or a --version among `parsed`'s options.
+void note_help_and_version(const ParsedCommandLine& parsed, Options& options) {
+  for (const ParsedOption& option : parsed.options) {
+    std::string_view name = kOptions[option.which].form.long_name;
+    if (name == "help" || name == "version") kOptions[option.which].apply(options, option.value);
+  }
+}
+
 }  // namespace
 
 ReadOptions read_options(int argc, char* const* argv) {
@@ -55,6 +63,19 @@ ReadOptions read_options(int argc, char* const* argv) {
   std::transform(std::begin(kOptions), std::end(kOptions), forms.begin(), [](const OptionRow& r) { return r.form; });
   ParsedCommandLine parsed = parse_command_line(argc, argv, forms);
   ReadOptions read;
+  // --help, then --version, win over whatever else the line holds: a
+  // mistake, an operand, and an option after an operand, which for a run
+  // ends the options. Each word after the first operand is read on its own,
+  // up to a "--", unless the operands came after one.
+  note_help_and_version(parsed, read.options);
+  size_t first_operand = static_cast<size_t>(argc) - parsed.operands.size();
+  bool after_dashes = first_operand > 1 && std::string_view(argv[first_operand - 1]) == "--";
+  for (size_t i = first_operand + 1; !after_dashes && i < static_cast<size_t>(argc); ++i) {
+    if (std::string_view(argv[i]) == "--") break;
+    char* word[] = {argv[0], argv[i], nullptr};
+    note_help_and_version(parse_command_line(2, word, forms), read.options);
+  }
+  if (read.options.help || read.options.version) return read;
   if (!parsed.error.empty()) {
     read.error = parsed.error;
     return read;

@@ -100,6 +100,7 @@ PlainRun Home::run_plain(const std::vector<std::string>& args, const std::string
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (out_file == kClosedStream) close(1);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

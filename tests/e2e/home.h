@@ -15,6 +15,10 @@ namespace kestrel::test {
 // Puts "NAME=value" into `env`, over any NAME= it held.
 void set_variable(std::vector<std::string>& env, const std::string& setting);
 
+// The `out_file` of Home::run_plain that starts kestrel with its standard
+// output closed.
+inline const std::string kClosedStream = "(closed)";
+
 struct PlainRun {
   int exit_status = -1;
   std::string out;
@@ -42,7 +46,8 @@ class Home {
   void set_environment(const std::string& setting) { settings_.push_back(setting); }
   PtyRun run_on_terminal(double timeout_seconds = 30, const std::vector<std::string>& args = {}) const;
   // Without a terminal: standard input /dev/null, standard output into
-  // `out_file` when one is named (e.g. /dev/full), captured otherwise.
+  // `out_file` when one is named (e.g. /dev/full; kClosedStream: closed),
+  // captured otherwise.
   PlainRun run_plain(const std::vector<std::string>& args = {}, const std::string& out_file = {},
                      double timeout_seconds = 30) const;
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <sys/wait.h>
+
 #include "home.h"
 
 namespace kestrel::test {
@@ -34,18 +36,28 @@ TEST(Options, EachOptionAndEachMistake) {
       {{"--bogus"}, 2, Shows::kNothing, "kestrel: unrecognized option '--bogus'"},
       {{"--bogus=1"}, 2, Shows::kNothing, "kestrel: unrecognized option '--bogus'"},
       {{"-x"}, 2, Shows::kNothing, "kestrel: invalid option -- 'x'"},
-      {{"-hx"}, 2, Shows::kNothing, "kestrel: invalid option -- 'x'"},
+      {{"-hx"}, 0, Shows::kHelp, ""},
+      {{"-xh"}, 0, Shows::kHelp, ""},
+      {{"--help", "--bogus"}, 0, Shows::kHelp, ""},
+      {{"--bogus", "--help"}, 0, Shows::kHelp, ""},
+      {{"--bogus", "--version"}, 0, Shows::kVersion, ""},
+      {{"--wait-limit", "--he"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '--he'"},
       {{"--help=yes"}, 2, Shows::kNothing, "kestrel: option '--help' doesn't allow an argument"},
       {{"--check", "--status"}, 2, Shows::kNothing, "kestrel: --check and --status cannot be used together"},
       {{"--check=all"}, 2, Shows::kNothing, "kestrel: option '--check' doesn't allow an argument"},
       {{"--status", "HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
       {{"--check", "--help"}, 0, Shows::kHelp, ""},
       {{"HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
-      {{"--help", "HOME"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
+      {{"--help", "HOME"}, 0, Shows::kHelp, ""},
+      {{"HOME", "--help"}, 0, Shows::kHelp, ""},  // an operand ends the options, but not for --help
+      {{"HOME", "-V"}, 0, Shows::kVersion, ""},
+      {{"HOME", "--", "--help"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
+      {{"--", "HOME", "--help"}, 2, Shows::kNothing, "kestrel: unexpected argument 'HOME'"},
       {{"--", "--help"}, 2, Shows::kNothing, "kestrel: unexpected argument '--help'"},
       {{"-"}, 2, Shows::kNothing, "kestrel: unexpected argument '-'"},
       {{"--wait-limit"}, 2, Shows::kNothing, "kestrel: option '--wait-limit' requires an argument"},
-      {{"--wait-limit=", "--help"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not ''"},
+      {{"--wait-limit=", "--help"}, 0, Shows::kHelp, ""},
+      {{"--wait-limit="}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not ''"},
       {{"--wait-limit=-1"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '-1'"},
       {{"--wait=1.5"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '1.5'"},
       {{"--wait-limit", "1e3"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '1e3'"},
@@ -97,6 +109,72 @@ TEST(Options, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
     EXPECT_EQ(run.exit_status, 1) << option;
     EXPECT_EQ(run.err, "kestrel: write error: No space left on device\n") << option;
   }
+}
+
+// --check and --status report through standard output; a report that
+// cannot be written there fails as --help does, whatever the check found.
+TEST(Options, CheckAndStatusFailWhenTheirReportCannotBeWritten) {
+  Home home;
+  home.tray("t/T.TRY", "C:\\OUT.TXT", {"A.TXT,a", "B.TXT,b"});
+  home.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+  ASSERT_EQ(home.run_plain({"--status"}).out, "C:\\T\\T.TRY: linear, no state file yet, next A.TXT, to C:\\OUT.TXT\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_file;
+    std::string error;
+  } cases[] = {
+      {{"--status"}, "/dev/full", "No space left on device"},
+      {{"--status"}, kClosedStream, "Bad file descriptor"},
+      {{"--check"}, "/dev/full", "No space left on device"},
+      {{"--check"}, kClosedStream, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " > " + c.out_file);
+    // --check writes only what it finds, so its case has a problem to report.
+    bool check = c.args.front() == "--check";
+    home.config({Home::config_line("LINEAR", check ? "C:\\NONE\\NONE.TRY" : "C:\\T\\T.TRY")});
+    PlainRun run = home.run_plain(c.args, c.out_file);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "kestrel: write error: " + c.error + "\n");
+    EXPECT_FALSE(home.exists("t/T.DAT"));
+  }
+  // A check that finds nothing writes nothing, so nothing can fail.
+  home.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
+  PlainRun clean = home.run_plain({"--check"}, "/dev/full");
+  EXPECT_EQ(clean.exit_status, 0);
+  EXPECT_EQ(clean.err, "");
+}
+
+// kestrel-command answers --help and --version as kestrel does; without /C it
+// still names its usage and fails.
+TEST(Options, TheInterpreterHasAHelpAndAVersion) {
+  Home home;
+  auto run = [&](const std::string& args, std::string out = {}) {
+    if (out.empty()) out = home.path("out");
+    std::string err = home.path("err");
+    home.write("out", "");
+    int status = std::system((home.build_dir() + "/kestrel-command " + args + " >" + out + " 2>" + err).c_str());
+    PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, home.read("out"), home.read("err")};
+    return r;
+  };
+  for (const char* help : {"--help", "-h"}) {
+    PlainRun shown = run(help);
+    EXPECT_EQ(shown.exit_status, 0) << help;
+    EXPECT_TRUE(shown.out.starts_with("usage: kestrel-command /C command-line\n\n")) << shown.out;
+    EXPECT_NE(shown.out.find("KESTREL_DRIVES"), std::string::npos);
+    EXPECT_EQ(shown.err, "");
+  }
+  for (const char* version : {"--version", "-V"}) {
+    PlainRun shown = run(version);
+    EXPECT_EQ(shown.exit_status, 0) << version;
+    EXPECT_TRUE(std::regex_match(shown.out, std::regex("kestrel-command [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << shown.out;
+  }
+  PlainRun full = run("--help", "/dev/full");
+  EXPECT_EQ(full.exit_status, 1);
+  EXPECT_EQ(full.err, "kestrel-command: write error: No space left on device\n");
+  PlainRun bare = run("");
+  EXPECT_EQ(bare.exit_status, 1);
+  EXPECT_EQ(bare.err, "usage: kestrel-command /C command-line\n");
 }
 
 }  // namespace
