@@ -102,6 +102,12 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
       }
     }
   }
+  // Without a table, C: is the folder the run starts in: a drive C: at the
+  // host's root would send C:\TRAYS to /TRAYS, which serves nobody.
+  if (table_entries(table).empty()) {
+    std::string folder;
+    drives_['C'].root = split_path(host_folder_of_setting(host_cwd, &folder) ? folder : host_cwd, false);
+  }
   follow_host_directory(host_cwd);
 }
 

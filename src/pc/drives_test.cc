@@ -48,11 +48,25 @@ TEST(Drives, PathsMapThroughTheTable) {
   EXPECT_THROW(drives.host_path("Q:\\X"), Failure);
 }
 
-TEST(Drives, DriveCIsTheHostRootByDefault) {
-  Drives drives("", "/usr/lib");
-  EXPECT_EQ(drives.current_directory('C').value(), "C:\\usr\\lib");
-  EXPECT_EQ(drives.host_path("C:\\ETC"), "/etc");
-  EXPECT_EQ(drives.host_path("\\"), "/");
+// Without a table, C: is the folder the run starts in, so a home copied
+// anywhere runs there as it is; a table that leaves C: out keeps it at the
+// host's root, as C=/ does.
+TEST(Drives, DriveCIsTheStartFolderWithoutATable) {
+  ScratchDir home;
+  home.mkdir("trays");
+  for (const char* none : {"", ";", ";;"}) {
+    Drives drives(none, home.path());
+    EXPECT_EQ(drives.current_directory('C').value(), "C:\\") << none;
+    EXPECT_EQ(drives.host_path("C:\\TRAYS\\A.TRY"), home / "trays/A.TRY") << none;
+    EXPECT_EQ(drives.host_path("\\..\\.."), home.path()) << none;
+    EXPECT_EQ(drives.table_setting(), "C=" + home.path()) << none;
+  }
+  for (const char* table : {"C=/", "D=/nowhere"}) {
+    Drives drives(table, "/usr/lib");
+    EXPECT_EQ(drives.current_directory('C').value(), "C:\\usr\\lib") << table;
+    EXPECT_EQ(drives.host_path("C:\\ETC"), "/etc") << table;
+    EXPECT_EQ(drives.host_path("\\"), "/") << table;
+  }
 }
 
 TEST(Drives, TheLongestMatchingFolderGivesTheCurrentDrive) {

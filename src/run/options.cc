@@ -133,7 +133,7 @@ std::string help_text() {
          "\n"
          "Settings:\n"
          "  KESTREL_DRIVES  drive letters over host folders, e.g. C=/srv/pc;D=/media/show\n"
-         "                  (C: is / unless set)\n"
+         "                  (unset: C: is the folder kestrel starts in)\n"
          "  COMSPEC         the command interpreter, a DOS path (default: the bundled\n"
          "                  kestrel-command beside kestrel)\n"
          "  NO_COLOR        when set and not empty, the screen is drawn without colour\n"

@@ -12,9 +12,10 @@
 namespace kestrel::test {
 
 void set_variable(std::vector<std::string>& env, const std::string& setting) {
-  std::string name = setting.substr(0, setting.find('=') + 1);
+  bool unset = setting.find('=') == std::string::npos;
+  std::string name = unset ? setting + "=" : setting.substr(0, setting.find('=') + 1);
   std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-  env.push_back(setting);
+  if (!unset) env.push_back(setting);
 }
 
 Home::Home() = default;

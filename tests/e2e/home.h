@@ -12,7 +12,8 @@
 
 namespace kestrel::test {
 
-// Puts "NAME=value" into `env`, over any NAME= it held.
+// Puts "NAME=value" into `env`, over any NAME= it held; a bare "NAME" takes
+// NAME out of it.
 void set_variable(std::vector<std::string>& env, const std::string& setting);
 
 // The `out_file` of Home::run_plain that starts kestrel with its standard

@@ -58,13 +58,14 @@ TEST(DriveTable, ABadTableIsRefusedBeforeAnythingIsReadOrWritten) {
 }
 
 TEST(DriveTable, GoodTablesRun) {
-  for (std::string table : {"", "C=@", "C=@;", "c=@;D=@/SHOW", ";C=@;;D=/"}) {
+  // An empty table is no table: C: is the folder kestrel starts in.
+  for (std::string table : {"", "C=@", "C=@;", "c=@;D=@/SHOW", ";C=@;;D=/", "C=/"}) {
     Home home;
     one_tray(home);
     table = with_home(home, table);
     SCOPED_TRACE(table);
-    if (table.empty()) {
-      // Without a table C: is the host's root: the tray path must say so.
+    if (table == "C=/") {
+      // With C: at the host's root, the tray path must say so.
       auto dos = [](std::string path) {
         std::replace(path.begin(), path.end(), '/', '\\');
         return "C:" + path;

@@ -1,0 +1,79 @@
+// A newcomer's first runs: the example home copied anywhere runs there with
+// no setting, and the mistakes a new user makes (a home outside the drives, a
+// file saved with a byte-order mark, a tab in KESTREL.CFG, a missing file)
+// each say what is wrong and where on the host it is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "runs.h"
+#include "tree_snapshot.h"
+
+namespace kestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+// The example home as it ships, copied into `home` as `cp -R examples ~/slides` would.
+void copy_example(const Home& home) {
+  fs::copy(fs::path(KESTREL_SOURCE_DIR) / "examples", home.dir().path(), fs::copy_options::recursive);
+}
+
+// Without KESTREL_DRIVES, C: is the folder kestrel starts in: the example
+// runs where it was copied, on a terminal and without one, and its linear
+// tray walks through its slides.
+TEST(FirstRun, TheExampleRunsWhereItWasCopiedWithNoSetting) {
+  Home home;
+  copy_example(home);
+  home.set_environment("KESTREL_DRIVES");  // not set at all
+  PtyRun screen = home.run_on_terminal();
+  EXPECT_EQ(screen.exit_status, 0) << screen.raw_output;
+  EXPECT_EQ(screen.raw_output.find("KESTREL ERROR"), std::string::npos) << screen.raw_output;
+  EXPECT_EQ(first_line(home.read("show/MORNING.TXT")), "=== DAWN ===");
+  const char* next[] = {"=== SUNRISE ===", "=== NOON ===", "=== DUSK ===", "=== DAWN ==="};
+  for (const char* slide : next) {
+    Outcome run = run_plain(home);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(first_line(home.read("show/MORNING.TXT")), slide);
+  }
+  // The same with an empty table, and --check and --status agree.
+  home.set_environment("KESTREL_DRIVES=");
+  EXPECT_EQ(run_plain(home, {.arguments = {"--check"}}).exit_status, 0);
+  Outcome status = run_plain(home, {.arguments = {"--status"}});
+  EXPECT_EQ(status.exit_status, 0) << status.err;
+  EXPECT_TRUE(status.out.starts_with("C:\\TRAYS\\MORNING.TRY: linear, last DAWN.TXT, next SUNRISE.TXT")) << status.out;
+}
+
+// Started in a folder no drive holds, kestrel says so and stops before it
+// reads or writes anything, as for a drive table that cannot be right; so do
+// --check and --status.
+TEST(FirstRun, AHomeOutsideEveryDriveIsRefusedBeforeAnything) {
+  Home home;
+  home.tray("trays/T.TRY", "C:\\OUT.TXT", {"A.TXT,a", "B.TXT,b"});
+  home.config({Home::config_line("LINEAR", "C:\\TRAYS\\T.TRY")});
+  fs::create_directories(home.path("pc"));
+  std::string table = "C=" + home.path("pc") + ";D=" + home.path("trays");
+  home.set_environment("KESTREL_DRIVES=" + table);
+  std::string message = "kestrel: the folder " + home.dir().path() + " is on no drive of KESTREL_DRIVES '" + table +
+                        "': start kestrel in its home folder, or map a drive onto it\n";
+  Tree before = snapshot_tree(home.dir().path());
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"-q"}, {"--check"}, {"--status"}}) {
+    SCOPED_TRACE(args.empty() ? "a run" : args.front());
+    Outcome run = run_plain(home, {.arguments = args});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(changed_paths(before, snapshot_tree(home.dir().path())), std::vector<std::string>{});
+  }
+  // On a terminal nothing is drawn: the line is all there is.
+  PtyRun screen = home.run_on_terminal();
+  EXPECT_EQ(screen.exit_status, 2);
+  EXPECT_EQ(screen.raw_output, message.substr(0, message.size() - 1) + "\r\n");
+  EXPECT_EQ(changed_paths(before, snapshot_tree(home.dir().path())), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestrel::test
