@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
   Drives drives = Drives::from_environment();
   // Started outside every drive, the run has no home folder to come back to.
   if (!drives.current_directory(drives.current_drive())) {
-    write_all(2, "kestrel: the folder " + drives.host_directory(drives.current_drive()) +
-                     " is on no drive of KESTREL_DRIVES '" + (table ? table : "") +
-                     "': start kestrel in its home folder, or map a drive onto it\n");
+    write_text_line(2, "kestrel: the folder " + drives.host_directory(drives.current_drive()) +
+                           " is on no drive of KESTREL_DRIVES '" + (table ? table : "") +
+                           "': start kestrel in its home folder, or map a drive onto it");
     return kExitUsage;
   }
   Channels channels(drives);
