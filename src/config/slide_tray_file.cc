@@ -43,7 +43,7 @@ SlideLine split_slide_line(std::string_view line) {
 
 void open_tray_file(RunState& s) {
   s.error_message = messages::kOpenTrayFile;
-  note_place(s, kConfigurationName, s.tray_index, s.tray_path);
+  note_place(s, kConfigurationName, s.tray_index, s.tray_path, HostPathOf::kPiece);
   s.channels.open_for_reading(kTrayChannel, s.tray_path);
   restore_default_message(s);
 }
@@ -107,14 +107,14 @@ void refuse_destination_among(RunState& s, const Destination& destination, const
 }  // namespace
 
 void refuse_own_destination(RunState& s) {
-  note_place(s, s.tray_path, 1, s.destination);  // the destination line names it
+  note_place(s, s.tray_path, 1, s.destination, HostPathOf::kPiece);  // the destination line names it
   fail_with_message(s, messages::kUpdateDestination);
 }
 
 void check_slides(RunState& s) {
   Destination destination = destination_of(s);
   s.error_message = messages::kTrayPath;
-  note_place(s, kConfigurationName, s.tray_index, s.tray_directory);
+  note_place(s, kConfigurationName, s.tray_index, s.tray_directory, HostPathOf::kPiece);
   s.drives.change_directory(folder_to_enter(s.tray_directory));
   restore_default_message(s);
   s.slide_count = 0;
@@ -137,7 +137,7 @@ void check_slides(RunState& s) {
       note_place(s, s.tray_path, line, s.last_tray_slide);
       s.last_tray_slide.resize(split_slide_line(s.last_tray_slide).name.size());
       s.error_message = messages::kSlideNotFound;
-      note_place(s, s.tray_path, line, s.last_tray_slide);
+      note_place(s, s.tray_path, line, s.last_tray_slide, HostPathOf::kSlide);
       s.screen.move_cursor(12, 1);
       refuse_destination_among(s, destination, list_files(s.screen, s.drives, s.last_tray_slide));
       ++count;

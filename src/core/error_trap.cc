@@ -1,22 +1,72 @@
 // The trap protocol: which trap is active, and the handing of a failure to it.
 #include "core/error_trap.h"
 
+#include <optional>
 #include <string>
 
 #include "core/messages.h"
 #include "core/text_line.h"
+#include "pc/letter_case.h"
 
 namespace kestrel {
 
 void install_trap(RunState& s, Trap trap) { s.active_trap = trap; }
 
-void note_place(RunState& s, std::string_view file, int line, std::string_view piece) {
+void note_place(RunState& s, std::string_view file, int line, std::string_view piece, HostPathOf host_path_of) {
   // Compared first: the slide check notes the same file three times for
   // each of a tray's slides, and a copy costs three times a comparison.
   if (s.where.file != file) s.where.file = file;
   s.where.line = line;
   s.where.piece = piece;
+  s.where.host_path_of = host_path_of;
 }
+
+namespace {
+
+// `path` as the run reads it, from the home folder: a path without a drive
+// or without a leading backslash is made whole from the home folder, so
+// that it means the same wherever the run stands when it fails.
+std::string from_home(const RunState& s, std::string_view path) {
+  const std::string& home = s.home_directory;
+  if (home.size() < 2 || home[1] != ':') return std::string(path);
+  bool has_drive = path.size() >= 2 && path[1] == ':';
+  if (has_drive && upper_case(path[0]) != upper_case(home[0])) return std::string(path);
+  if (has_drive) path.remove_prefix(2);
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return home.substr(0, 2) + std::string(path);
+  if (has_drive && path.empty()) return home;
+  return home + (home.back() == '\\' ? "" : "\\") + std::string(path);
+}
+
+// The DOS path of the place whose host path the message names, or nothing.
+std::optional<std::string> place_path(const RunState& s) {
+  const Whereabouts& w = s.where;
+  switch (w.host_path_of) {
+    case HostPathOf::kFile:
+      if (w.line > 0 || !w.piece.empty() || w.file.empty()) return std::nullopt;
+      return from_home(s, w.file);
+    case HostPathOf::kPiece:
+      if (w.piece.empty()) return std::nullopt;
+      return from_home(s, w.piece);
+    case HostPathOf::kSlide:
+      if (w.piece.empty()) return std::nullopt;
+      return from_home(s, s.tray_directory + "\\" + w.piece);
+  }
+  return std::nullopt;
+}
+
+// ", host path /home/me/slides/trays/RED.PPM", or "" where the place names no
+// DOS path or its drive is none of the table's.
+std::string host_path_text(const RunState& s) {
+  std::optional<std::string> dos = place_path(s);
+  if (!dos) return {};
+  try {
+    return ", host path " + bounded_piece(s.drives.host_path(*dos));
+  } catch (const Failure&) {
+    return {};
+  }
+}
+
+}  // namespace
 
 void restore_default_message(RunState& s) {
   s.error_message = messages::kDefault;
@@ -34,7 +84,7 @@ std::string message_line(const RunState& s) {
   line += " (" + bounded_piece(w.file);
   if (w.line > 0) line += ":" + std::to_string(w.line);
   if (!w.piece.empty()) line += (w.file.empty() ? "" : ": ") + bounded_piece(w.piece);
-  return line + ")";
+  return line + host_path_text(s) + ")";
 }
 
 void default_trap(RunState& s) {

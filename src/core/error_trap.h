@@ -29,12 +29,15 @@ struct RunEnded {
 void install_trap(RunState& s, Trap trap);
 
 // Records where the step stands (see Whereabouts).
-void note_place(RunState& s, std::string_view file, int line = 0, std::string_view piece = {});
+void note_place(RunState& s, std::string_view file, int line = 0, std::string_view piece = {},
+                HostPathOf host_path_of = HostPathOf::kFile);
 // Stores the default message again and forgets the place with it.
 void restore_default_message(RunState& s);
 // The current message as one line of text, without the blanks around it and
-// followed by the place, as compilers write it: "KESTREL ERROR: A specified
-// slide could not be found! (C:\TRAYS\WALL.TRY:3: RED.PPM)". No line end.
+// followed by the place, as compilers write it, and the host path the place's
+// DOS path leads to: "KESTREL ERROR: A specified slide could not be found!
+// (C:\TRAYS\WALL.TRY:3: RED.PPM, host path /home/me/slides/trays/RED.PPM)".
+// No line end.
 std::string message_line(const RunState& s);
 
 [[noreturn]] void default_trap(RunState& s);

@@ -136,8 +136,7 @@ TEST(ErrorTrap, TheMessageLineCarriesThePlaceAsCompilersWriteIt) {
     std::string line;
   } cases[] = {
       {{}, "KESTREL ERROR: A specified slide could not be found!"},
-      {{"C:\\T\\W.TRY"}, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY)"},
-      {{"C:\\T\\W.TRY", 1}, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY:1)"},
+      {{"C:\\T\\W.TRY", 1, ""}, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY:1)"},
       {{"C:\\T\\W.TRY", 3, "RED.PPM"},
        "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY:3: RED.PPM)"},
       {{"C:\\T\\W.TRY", 0, "A to B"}, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY: A to B)"},
@@ -147,6 +146,37 @@ TEST(ErrorTrap, TheMessageLineCarriesThePlaceAsCompilersWriteIt) {
     run.state.error_message = messages::kSlideNotFound;
     run.state.where = c.where;
     EXPECT_EQ(message_line(run.state), c.line);
+  }
+}
+
+// Where the place names a DOS path, the line also names the host path it
+// led to, in the host's own letter case where the parts exist, read from the
+// home folder wherever the run stands when it fails.
+TEST(ErrorTrap, TheMessageLineNamesTheHostPathOfThePlace) {
+  FakeRun run;
+  run.dir.mkdir("Sub/trays");
+  run.dir.mkdir("elsewhere");
+  run.state.home_directory = "C:\\SUB";
+  run.state.tray_directory = "TRAYS";
+  run.drives.change_directory("C:\\ELSEWHERE");
+  struct Case {
+    Whereabouts where;
+    std::string place;  // the text between the parentheses
+  } cases[] = {
+      {{"C:\\SUB\\TRAYS\\W.TRY", 0, ""}, "C:\\SUB\\TRAYS\\W.TRY, host path " + run.dir / "Sub/trays/W.TRY"},
+      {{"TRAYS\\W.TRY", 0, ""}, "TRAYS\\W.TRY, host path " + run.dir / "Sub/trays/W.TRY"},
+      {{"\\W.TRY", 0, ""}, "\\W.TRY, host path " + run.dir / "W.TRY"},
+      {{"KESTREL.CFG", 1, "LINEAR", HostPathOf::kFile}, "KESTREL.CFG:1: LINEAR"},
+      {{"KESTREL.CFG", 1, "C:TRAYS\\W.TRY", HostPathOf::kPiece},
+       "KESTREL.CFG:1: C:TRAYS\\W.TRY, host path " + run.dir / "Sub/trays/W.TRY"},
+      {{"KESTREL.CFG", 1, "Q:\\W.TRY", HostPathOf::kPiece}, "KESTREL.CFG:1: Q:\\W.TRY"},  // no such drive
+      {{"T.TRY", 3, "RED.PPM", HostPathOf::kSlide}, "T.TRY:3: RED.PPM, host path " + run.dir / "Sub/trays/RED.PPM"},
+      {{"T.TRY", 3, "", HostPathOf::kSlide}, "T.TRY:3"},
+  };
+  run.state.error_message = messages::kSlideNotFound;
+  for (const auto& c : cases) {
+    run.state.where = c.where;
+    EXPECT_EQ(message_line(run.state), "KESTREL ERROR: A specified slide could not be found! (" + c.place + ")");
   }
 }
 

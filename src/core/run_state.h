@@ -31,6 +31,12 @@ enum Channel : int {
   kDestinationChannel = 4,  // the destination during its sharing probe
 };
 
+// Which DOS path of a place the text form of a failure also names as the
+// host path it leads to: the file, when the whole file is at fault (no line,
+// no piece); the piece, when it is a path (a tray file, a folder, a
+// destination); or the piece as a slide in the tray's folder.
+enum class HostPathOf : unsigned char { kFile, kPiece, kSlide };
+
 // Where the run stands, as far as it knows: the file (a DOS path, as the
 // files name it), the line of it (0 for none) and the piece of text at fault
 // (empty for none). Each step records it as it goes and clears it with the
@@ -39,6 +45,7 @@ struct Whereabouts {
   std::string file;
   int line = 0;
   std::string piece;
+  HostPathOf host_path_of = HostPathOf::kFile;
 };
 
 struct RunState {

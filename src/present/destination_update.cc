@@ -82,7 +82,7 @@ void probe_destination(RunState& s, std::string_view path) {
   s.error_message = messages::kSharing;
   start_waiting(s);
   // The destination line names it.
-  note_place(s, s.tray_path, 1, path);
+  note_place(s, s.tray_path, 1, path, HostPathOf::kPiece);
   retry_under_trap(s, destination_busy_trap, "showing the wait message", [&] {
     try {
       open_destination(s, path);

@@ -60,7 +60,7 @@ void check_state_file(RunState& s, const Report& report, const std::vector<std::
 void check_writing_destination(RunState& s, const Report& report, const std::vector<std::string>& slides) {
   attempt(s, report, [&] {
     s.error_message = messages::kSharing;
-    note_place(s, s.tray_path, 1, s.destination);
+    note_place(s, s.tray_path, 1, s.destination, HostPathOf::kPiece);
     std::string host = s.drives.host_path_for_writing(s.destination);
     if (host == kNullDevice) return;
     if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("open for writing", host, status);

@@ -105,7 +105,7 @@ std::vector<std::string> survey_slides(RunState& s, const Report& report, bool l
   }
   if (look_up && !attempt(s, report, [&] {
         s.error_message = messages::kTrayPath;
-        note_place(s, kConfigurationName, s.tray_index, s.tray_directory);
+        note_place(s, kConfigurationName, s.tray_index, s.tray_directory, HostPathOf::kPiece);
         s.drives.change_directory(folder_to_enter(s.tray_directory));
         restore_default_message(s);
       }))
@@ -125,7 +125,7 @@ std::vector<std::string> survey_slides(RunState& s, const Report& report, bool l
     if (look_up) {
       attempt(s, report, [&] {
         s.error_message = messages::kSlideNotFound;
-        note_place(s, s.tray_path, line, name);
+        note_place(s, s.tray_path, line, name, HostPathOf::kSlide);
         MatchedEntries found = match_entries(s.drives, name);
         if (found.names.empty()) fail("no such slide");
         restore_default_message(s);

@@ -20,6 +20,12 @@ void set_variable(std::vector<std::string>& env, const std::string& setting) {
 
 Home::Home() = default;
 
+std::string Home::at_home(std::string text) const {
+  for (size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += dir_.path().size())
+    text.replace(at, 1, dir_.path());
+  return text;
+}
+
 std::string Home::build_dir() const {
   const char* dir = std::getenv("KESTREL_BUILD_DIR");
   return dir ? dir : ".";

@@ -31,6 +31,9 @@ class Home {
   Home();
   const ScratchDir& dir() const { return dir_; }
   std::string path(const std::string& rel) const { return dir_ / rel; }
+  // `text` with each "@" replaced by the folder's path, for the host paths
+  // that messages name.
+  std::string at_home(std::string text) const;
   void write(const std::string& rel, const std::string& bytes) const { dir_.write(rel, bytes); }
   std::string read(const std::string& rel) const { return dir_.read(rel); }
   bool exists(const std::string& rel) const { return dir_.exists(rel); }

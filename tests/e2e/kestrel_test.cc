@@ -187,16 +187,16 @@ TEST(ErrorScreens, WithoutATerminalTheMessageAndItsPlaceGoToStandardError) {
     std::function<void(Home&)> setup;
     std::string line;
   } cases[] = {
-      {"no configuration", [](Home&) {}, "KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG)"},
+      {"no configuration", [](Home&) {}, "KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG, host path @/KESTREL.CFG)"},
       {"empty configuration", [](Home& h) { h.write("KESTREL.CFG", ""); },
-       "KESTREL ERROR: Error determining the number of slide trays! (KESTREL.CFG)"},
+       "KESTREL ERROR: Error determining the number of slide trays! (KESTREL.CFG, host path @/KESTREL.CFG)"},
       {"more tray lines than can be counted",
        [](Home& h) {
          std::string text;
          for (int i = 0; i < 32768; ++i) text += "LINEAR          C:\\T\\T.TRY\r\n";
          h.write("KESTREL.CFG", text);
        },
-       "KESTREL ERROR: No slide trays specified in KESTREL.CFG! (KESTREL.CFG)"},
+       "KESTREL ERROR: No slide trays specified in KESTREL.CFG! (KESTREL.CFG, host path @/KESTREL.CFG)"},
       {"a short second tray line, upper-cased",
        [](Home& h) {
          one_tray(h);
@@ -207,7 +207,7 @@ TEST(ErrorScreens, WithoutATerminalTheMessageAndItsPlaceGoToStandardError) {
        "KESTREL ERROR: Error reading slide tray file data! (KESTREL.CFG:1)"},
       {"missing tray file",
        [](Home& h) { h.config({Home::config_line("LINEAR", "C:\\TRAYS\\WAL.TRY")}); },
-       "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:1: C:\\TRAYS\\WAL.TRY)"},
+       "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:1: C:\\TRAYS\\WAL.TRY, host path @/TRAYS/WAL.TRY)"},
       {"empty tray file", [](Home& h) { one_tray(h); h.write("T/T.TRY", ""); },
        "KESTREL ERROR: Error reading Destination= line! (C:\\T\\T.TRY:1)"},
       {"a first line that is no destination line",
@@ -218,7 +218,7 @@ TEST(ErrorScreens, WithoutATerminalTheMessageAndItsPlaceGoToStandardError) {
          one_tray(h);
          h.write("T/T.TRY", "DESTINATION=C:\\O.TXT\r\nA.TXT,a\r\nRED.PPM,red\r\nB.TXT,b\r\n");
        },
-       "KESTREL ERROR: A specified slide could not be found! (C:\\T\\T.TRY:3: RED.PPM)"},
+       "KESTREL ERROR: A specified slide could not be found! (C:\\T\\T.TRY:3: RED.PPM, host path @/T/RED.PPM)"},
       {"no slide line", [](Home& h) { one_tray(h); h.write("T/T.TRY", "DESTINATION=C:\\O.TXT\r\n"); },
        "KESTREL ERROR: A specified slide could not be found! (C:\\T\\T.TRY:2)"},
       {"a slide line without a comma",
@@ -229,13 +229,13 @@ TEST(ErrorScreens, WithoutATerminalTheMessageAndItsPlaceGoToStandardError) {
          h.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a"});
          h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
        },
-       "KESTREL ERROR: Not enough slides to rotate! (C:\\T\\T.TRY)"},
+       "KESTREL ERROR: Not enough slides to rotate! (C:\\T\\T.TRY, host path @/T/T.TRY)"},
       {"a tray file name without a dot",
        [](Home& h) {
          h.tray("T/SPRING", "C:\\O.TXT", {"A.TXT,a", "B.TXT,b"});
          h.config({Home::config_line("LINEAR", "C:\\T\\SPRING")});
        },
-       "KESTREL ERROR: Error opening DAT file! (KESTREL.CFG:1: C:\\T\\SPRING)"},
+       "KESTREL ERROR: Error opening DAT file! (KESTREL.CFG:1: C:\\T\\SPRING, host path @/T/SPRING)"},
       {"a state file naming a slide the tray lacks", [](Home& h) { one_tray(h); h.write("T/T.DAT", "GONE.TXT\r\n"); },
        "KESTREL ERROR: Error setting new slide file! (C:\\T\\T.DAT:1: GONE.TXT)"},
       {"an empty state file of a random tray",
@@ -251,13 +251,13 @@ TEST(ErrorScreens, WithoutATerminalTheMessageAndItsPlaceGoToStandardError) {
          h.write("T/T.DAT", "A.TXT\r\n");
          chmod(h.path("T/T.DAT").c_str(), 0444);
        },
-       "KESTREL ERROR: Error updating DAT file! (C:\\T\\T.DAT)"},
+       "KESTREL ERROR: Error updating DAT file! (C:\\T\\T.DAT, host path @/T/T.DAT)"},
       {"destination in a missing folder",
        [](Home& h) {
          h.tray("T/T.TRY", "C:\\NOWHERE\\O.TXT", {"A.TXT,a", "B.TXT,b"});
          h.config({Home::config_line("LINEAR", "C:\\T\\T.TRY")});
        },
-       "KESTREL ERROR: File sharing error! (C:\\T\\T.TRY:1: C:\\NOWHERE\\O.TXT)"},
+       "KESTREL ERROR: File sharing error! (C:\\T\\T.TRY:1: C:\\NOWHERE\\O.TXT, host path @/NOWHERE/O.TXT)"},
       {"failing copy: the slide is a folder",
        [](Home& h) {
          h.dir().mkdir("T/SUB");
@@ -281,7 +281,7 @@ TEST(ErrorScreens, WithoutATerminalTheMessageAndItsPlaceGoToStandardError) {
     c.setup(home);
     PlainRun run = home.run_plain();
     EXPECT_EQ(run.exit_status, 1) << c.name;
-    EXPECT_EQ(run.err, c.line + "\n") << c.name;
+    EXPECT_EQ(run.err, home.at_home(c.line) + "\n") << c.name;
     EXPECT_EQ(run.out, "") << c.name;
   }
 }
@@ -317,7 +317,8 @@ TEST(ErrorScreens, OnATerminalStandardErrorElsewhereGetsTheLineAsWell) {
   expect_text(run, 12, 13, " KESTREL ERROR: A specified slide could not be found! ", 11, 0);
   EXPECT_EQ(run.raw_output.find("C:\\T\\T.TRY:3"), std::string::npos) << "the place stays off the screen";
   EXPECT_EQ(home.read("kestrel.log"),
-            "earlier\nKESTREL ERROR: A specified slide could not be found! (C:\\T\\T.TRY:3: RED.PPM)\n");
+            home.at_home("earlier\nKESTREL ERROR: A specified slide could not be found! (C:\\T\\T.TRY:3: RED.PPM, "
+                         "host path @/T/RED.PPM)\n"));
 }
 
 TEST(Destination, WaitsWhileAnotherProgramHoldsALock) {

@@ -32,14 +32,14 @@ TEST(SeveralTrays, AFailingMiddleTrayEndsTheRunBetweenTheOthers) {
     std::string middle_state;  // the middle tray's state file afterwards
   } cases[] = {
       {"its tray file is missing", [](Home& h) { std::remove(h.path("2/2.TRY").c_str()); },
-       "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:2: C:\\2\\2.TRY)", "A.TXT\r\n"},
+       "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:2: C:\\2\\2.TRY, host path @/2/2.TRY)", "A.TXT\r\n"},
       {"one of its slides is missing", [](Home& h) { std::remove(h.path("2/B.TXT").c_str()); },
-       "KESTREL ERROR: A specified slide could not be found! (C:\\2\\2.TRY:3: B.TXT)", "A.TXT\r\n"},
+       "KESTREL ERROR: A specified slide could not be found! (C:\\2\\2.TRY:3: B.TXT, host path @/2/B.TXT)", "A.TXT\r\n"},
       {"its state file names no slide of the tray", [](Home& h) { h.write("2/2.DAT", "GONE.TXT\r\n"); },
        "KESTREL ERROR: Error setting new slide file! (C:\\2\\2.DAT:1: GONE.TXT)", "GONE.TXT\r\n"},
       {"its destination's folder is missing",
        [](Home& h) { h.tray("2/2.TRY", "C:\\NOWHERE\\2.TXT", {"A.TXT, first", "B.TXT, second"}); },
-       "KESTREL ERROR: File sharing error! (C:\\2\\2.TRY:1: C:\\NOWHERE\\2.TXT)", "B.TXT\r\n"},
+       "KESTREL ERROR: File sharing error! (C:\\2\\2.TRY:1: C:\\NOWHERE\\2.TXT, host path @/NOWHERE/2.TXT)", "B.TXT\r\n"},
       {"its copy fails: the next slide is a folder",
        [](Home& h) {
          std::remove(h.path("2/B.TXT").c_str());
@@ -54,7 +54,7 @@ TEST(SeveralTrays, AFailingMiddleTrayEndsTheRunBetweenTheOthers) {
     c.break_middle(home);
     PlainRun run = home.run_plain();
     EXPECT_EQ(run.exit_status, 1) << run.err;
-    EXPECT_EQ(run.err, c.message + "\n");
+    EXPECT_EQ(run.err, home.at_home(c.message) + "\n");
     EXPECT_EQ(home.read("1/1.DAT"), "B.TXT\r\n") << "the first tray is complete";
     EXPECT_EQ(home.read("OUT/1.TXT"), "slide B.TXT\n") << "the first tray is complete";
     EXPECT_EQ(home.read("2/2.DAT"), c.middle_state);

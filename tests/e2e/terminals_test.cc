@@ -84,7 +84,7 @@ TEST(Terminals, ThoseThatCannotShowTheScreenGetTheFailureAsALine) {
     Home home;
     PtyRun run = run_on(home, terminal);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.raw_output, "KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG)\r\n");
+    EXPECT_EQ(run.raw_output, home.at_home("KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG, host path @/KESTREL.CFG)\r\n"));
     EXPECT_EQ(run.raw_output.find('\x1b'), std::string::npos) << "no escape byte";
   }
 }
@@ -184,7 +184,7 @@ TEST(Terminals, QuietDrawsNothingEvenOnATerminal) {
     Home broken;
     PtyRun failed = run_on(broken, {.args = {option}});
     EXPECT_EQ(failed.exit_status, 1);
-    EXPECT_EQ(failed.raw_output, "KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG)\r\n");
+    EXPECT_EQ(failed.raw_output, broken.at_home("KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG, host path @/KESTREL.CFG)\r\n"));
   }
 }
 

@@ -49,17 +49,24 @@ TEST(Check, ReportsEveryProblemOfEveryTrayAndChangesNothing) {
   PlainRun run = home.run_plain({"--check"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out,
-            "KESTREL ERROR: A specified slide could not be found! (C:\\SLIDES\\SLIDES.TRY:3: RED.PPM)\n"
-            "KESTREL ERROR: Unable to determine slide file name! (C:\\SLIDES\\SLIDES.TRY:4: no comma)\n"
-            "KESTREL ERROR: A specified slide could not be found! (C:\\SLIDES\\SLIDES.TRY:5: BLUE.PPM)\n"
-            "KESTREL ERROR: Error reading slide tray file data! (KESTREL.CFG:3: TOO SHORT)\n"
-            "KESTREL ERROR: Error setting new slide file! (C:\\STATE\\STATE.DAT:1: GONE.TXT)\n"
-            "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:5: C:\\NONE\\NONE.TRY)\n"
-            "KESTREL ERROR: File sharing error! (C:\\DEST\\DEST.TRY:1: C:\\NOWHERE\\DEST.TXT)\n"
-            "KESTREL ERROR: Error updating DAT file! (C:\\RONLY\\RONLY.DAT)\n"
-            "KESTREL ERROR: Error setting new RANDOM slide file! (C:\\RANDOM\\RANDOM.DAT:1)\n"
-            "KESTREL ERROR: Error updating destination file! (C:\\OWN\\OWN.TRY:1: C:\\OWN\\B.TXT)\n"
-            "KESTREL ERROR: Error updating destination file! (C:\\SELF\\SELF.TRY:1: C:\\SELF\\SELF.DAT)\n");
+            home.at_home(
+                "KESTREL ERROR: A specified slide could not be found! (C:\\SLIDES\\SLIDES.TRY:3: RED.PPM, "
+                "host path @/SLIDES/RED.PPM)\n"
+                "KESTREL ERROR: Unable to determine slide file name! (C:\\SLIDES\\SLIDES.TRY:4: no comma)\n"
+                "KESTREL ERROR: A specified slide could not be found! (C:\\SLIDES\\SLIDES.TRY:5: BLUE.PPM, "
+                "host path @/SLIDES/BLUE.PPM)\n"
+                "KESTREL ERROR: Error reading slide tray file data! (KESTREL.CFG:3: TOO SHORT)\n"
+                "KESTREL ERROR: Error setting new slide file! (C:\\STATE\\STATE.DAT:1: GONE.TXT)\n"
+                "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:5: C:\\NONE\\NONE.TRY, "
+                "host path @/NONE/NONE.TRY)\n"
+                "KESTREL ERROR: File sharing error! (C:\\DEST\\DEST.TRY:1: C:\\NOWHERE\\DEST.TXT, "
+                "host path @/NOWHERE/DEST.TXT)\n"
+                "KESTREL ERROR: Error updating DAT file! (C:\\RONLY\\RONLY.DAT, host path @/RONLY/RONLY.DAT)\n"
+                "KESTREL ERROR: Error setting new RANDOM slide file! (C:\\RANDOM\\RANDOM.DAT:1)\n"
+                "KESTREL ERROR: Error updating destination file! (C:\\OWN\\OWN.TRY:1: C:\\OWN\\B.TXT, "
+                "host path @/OWN/B.TXT)\n"
+                "KESTREL ERROR: Error updating destination file! (C:\\SELF\\SELF.TRY:1: C:\\SELF\\SELF.DAT, "
+                "host path @/SELF/SELF.DAT)\n"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(changed_paths(before, snapshot_tree(home.dir().path())), std::vector<std::string>{})
       << "no state file, no scratch listing, no destination";
@@ -170,7 +177,7 @@ TEST(Check, AConfigurationThatCannotBeReadIsTheOneProblem) {
   Home home;
   PlainRun run = home.run_plain({"--check"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.out, "KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG)\n");
+  EXPECT_EQ(run.out, home.at_home("KESTREL ERROR: Could not open KESTREL.CFG! (KESTREL.CFG, host path @/KESTREL.CFG)\n"));
   EXPECT_TRUE(std::filesystem::is_empty(home.dir().path()));
 }
 
@@ -234,15 +241,17 @@ TEST(Status, ATrayThatCannotBeListedIsReportedAndTheOthersListed) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "C:\\LIN\\LIN.TRY: linear, last GONE.TXT, next none, to C:\\OUT\\LIN.TXT\n");
   EXPECT_EQ(run.err,
-            "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:1: C:\\NONE\\NONE.TRY)\n"
-            "KESTREL ERROR: Error setting new slide file! (C:\\LIN\\LIN.DAT:1: GONE.TXT)\n");
+            home.at_home("KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:1: C:\\NONE\\NONE.TRY, "
+                         "host path @/NONE/NONE.TRY)\n"
+                         "KESTREL ERROR: Error setting new slide file! (C:\\LIN\\LIN.DAT:1: GONE.TXT)\n"));
 
   Home empty;
   empty.write("KESTREL.CFG", "");
   PlainRun unread = empty.run_plain({"--status"});
   EXPECT_EQ(unread.exit_status, 1);
   EXPECT_EQ(unread.out, "");
-  EXPECT_EQ(unread.err, "KESTREL ERROR: Error determining the number of slide trays! (KESTREL.CFG)\n");
+  EXPECT_EQ(unread.err, empty.at_home("KESTREL ERROR: Error determining the number of slide trays! (KESTREL.CFG, "
+                                      "host path @/KESTREL.CFG)\n"));
 }
 
 }  // namespace

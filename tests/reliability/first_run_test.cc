@@ -75,5 +75,30 @@ TEST(FirstRun, AHomeOutsideEveryDriveIsRefusedBeforeAnything) {
   EXPECT_EQ(changed_paths(before, snapshot_tree(home.dir().path())), std::vector<std::string>{});
 }
 
+// The line on standard error names the host path a DOS path led to: the
+// example run with C: at the host's root looks for /TRAYS/MORNING.TRY, and
+// says so; a missing slide is named in the tray folder as the host spells it.
+TEST(FirstRun, TheLineNamesTheHostFileADosPathLedTo) {
+  Home home;
+  copy_example(home);
+  home.set_environment("KESTREL_DRIVES=C=/");
+  Outcome rooted = run_plain(home);
+  EXPECT_EQ(rooted.exit_status, 1);
+  EXPECT_EQ(rooted.err, "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:1: C:\\TRAYS\\MORNING.TRY, "
+                        "host path /TRAYS/MORNING.TRY)\n");
+  EXPECT_EQ(run_plain(home, {.arguments = {"--check"}}).out,
+            "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:1: C:\\TRAYS\\MORNING.TRY, "
+            "host path /TRAYS/MORNING.TRY)\n"
+            "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:2: C:\\TRAYS\\POSTERS.TRY, "
+            "host path /TRAYS/POSTERS.TRY)\n");
+
+  home.set_environment("KESTREL_DRIVES");
+  fs::remove(home.path("trays/NOON.TXT"));
+  Outcome missing = run_plain(home);
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.err, "KESTREL ERROR: A specified slide could not be found! (C:\\TRAYS\\MORNING.TRY:4: NOON.TXT, "
+                         "host path " + home.path("trays/NOON.TXT") + ")\n");
+}
+
 }  // namespace
 }  // namespace kestrel::test

@@ -46,7 +46,8 @@ TEST(HostileText, ASlideNameOfEscapeSequencesIsShownAsEscapesEverywhereOffTheScr
     hostile_home(home, false);
     PlainRun run = home.run_plain();
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\A.TRY:3: " + kShown + ")\n");
+    EXPECT_EQ(run.err, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\A.TRY:3: " + kShown +
+                           ", host path " + home.path("T/") + kShown + ")\n");
     expect_no_controls("standard error", run.err);
   }
   {
@@ -56,7 +57,8 @@ TEST(HostileText, ASlideNameOfEscapeSequencesIsShownAsEscapesEverywhereOffTheScr
     PlainRun run = home.run_plain({"--check"});
     EXPECT_EQ(run.exit_status, 1);
     // The missing slide, and a copy command that could never be quoted.
-    EXPECT_EQ(run.out, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\A.TRY:3: " + kShown + ")\n"
+    EXPECT_EQ(run.out, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\A.TRY:3: " + kShown +
+                           ", host path " + home.path("T/") + kShown + ")\n"
                        "KESTREL ERROR: Error updating destination file! (C:\\T\\A.TRY: C:\\T\\" + kShown +
                            " to C:\\O.TXT)\n");
     expect_no_controls("standard output", run.out);

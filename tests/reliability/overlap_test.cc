@@ -254,9 +254,9 @@ TEST(Overlap, AWaitIsToldOnceAndEndsWithTheHoldOrTheLimit) {
   };
   const Case cases[] = {
       {"T/A.TRY", "kestrel: waiting for another run to finish with C:\\T\\A.TRY\n",
-       "KESTREL ERROR: File sharing error! (C:\\T\\A.TRY)\n", false},
+       "KESTREL ERROR: File sharing error! (C:\\T\\A.TRY, host path @/T/A.TRY)\n", false},
       {"O.TXT", "kestrel: waiting for C:\\O.TXT, which another program holds\n",
-       "KESTREL ERROR: File sharing error! (C:\\T\\A.TRY:1: C:\\O.TXT)\n", true},
+       "KESTREL ERROR: File sharing error! (C:\\T\\A.TRY:1: C:\\O.TXT, host path @/O.TXT)\n", true},
   };
   for (const Case& c : cases) {
     for (bool limited : {false, true}) {
@@ -284,7 +284,7 @@ TEST(Overlap, AWaitIsToldOnceAndEndsWithTheHoldOrTheLimit) {
       // only, so a slow machine cannot fail it.
       if (limited) EXPECT_GE(monotonic_seconds() - started, 1.0);
       EXPECT_EQ(outcome.exit_status, limited ? 1 : 0);
-      EXPECT_EQ(outcome.err, limited ? c.told + c.ended : c.told);
+      EXPECT_EQ(outcome.err, limited ? c.told + home.at_home(c.ended) : c.told);
       EXPECT_EQ(home.read("T/A.DAT"), !limited || c.state_recorded ? "B.TXT\r\n" : "A.TXT\r\n");
       EXPECT_EQ(home.read("O.TXT"), limited ? "old\n" : "slide B.TXT\n");
     }
