@@ -13,7 +13,7 @@ constexpr char kEndOfData = 0x1A;
 }  // namespace
 
 int LineReader::peek() {
-  if (pos_ == length_) {
+  while (pos_ == length_) {  // again when the first read held only a byte-order mark
     if (exhausted_) return -1;
     if (!buffer_) buffer_.reset(new char[kChunk + 1]);
     size_t n = 0;
@@ -21,6 +21,10 @@ int LineReader::peek() {
     buffer_[n] = '\0';  // so that read_line's strcspn stops at the end
     length_ = n;
     pos_ = 0;
+    // The UTF-8 byte-order mark that Notepad and other editors put at the
+    // start of a file is no part of its text.
+    if (!started_ && n >= 3 && std::memcmp(buffer_.get(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+    started_ = true;
     if (n == 0) {
       exhausted_ = true;
       return -1;

@@ -4,7 +4,8 @@
 // through host/atomic_file.h, never through a channel). A line read ends at
 // CR (an LF right after it belongs to the line end) or at a lone LF, which
 // Unix editors write; NUL bytes are dropped; the data ends at the last byte or
-// at the first 1Ah. Every operation that cannot complete throws a Failure.
+// at the first 1Ah. A UTF-8 byte-order mark (EF BB BF) at the very start of a
+// file is not read. Every operation that cannot complete throws a Failure.
 #pragma once
 
 #include <array>
@@ -36,6 +37,7 @@ class LineReader {
   size_t length_ = 0;
   size_t pos_ = 0;
   bool exhausted_ = false;
+  bool started_ = false;  // the start of the file has been read
 };
 
 class Channels {

@@ -64,6 +64,14 @@ TEST_F(ChannelsTest, LineReadingTable) {
       {"A\r\nB\x1a" "C\r\nD", {"A", "B"}},   // 1Ah ends the data mid-line
       {"A\r\n\x1a\r\nB", {"A"}},             // 1Ah after the last line adds none
       {"tab\there \x84\r\n", {"tab\there \x84"}},
+      // A UTF-8 byte-order mark at the very start is no part of the text;
+      // anywhere else, or a part of one, it is.
+      {"\xEF\xBB\xBFLINEAR\r\n", {"LINEAR"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB\xBF\r\n", {""}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "A", {"\xEF\xBB\xBF" "A"}},
+      {"A\r\n\xEF\xBB\xBF" "B", {"A", "\xEF\xBB\xBF" "B"}},
+      {"\xEF\xBB" "A", {"\xEF\xBB" "A"}},
   };
   for (const auto& c : cases) EXPECT_EQ(lines_of(c.bytes), c.lines) << printable(c.bytes);
 }

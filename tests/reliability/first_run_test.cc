@@ -100,5 +100,36 @@ TEST(FirstRun, TheLineNamesTheHostFileADosPathLedTo) {
                          "host path " + home.path("trays/NOON.TXT") + ")\n");
 }
 
+// Notepad and other editors start a UTF-8 file with a byte-order mark. At
+// the start of KESTREL.CFG, a tray file or a state file it is no part of the
+// text: the columns, the destination line and the slide named read as
+// without it, and kestrel writes none back.
+TEST(FirstRun, AByteOrderMarkAtTheStartOfAFileIsNoPartOfIt) {
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const char* file : {"KESTREL.CFG", "trays/MORNING.TRY", "trays/MORNING.DAT"}) {
+    SCOPED_TRACE(file);
+    Home home;
+    copy_example(home);
+    home.set_environment("KESTREL_DRIVES");
+    home.write("trays/MORNING.DAT", "SUNRISE.TXT\r\n");
+    home.write(file, bom + home.read(file));
+    Outcome check = run_plain(home, {.arguments = {"--check"}});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+    Outcome status = run_plain(home, {.arguments = {"--status"}});
+    EXPECT_TRUE(status.out.starts_with("C:\\TRAYS\\MORNING.TRY: linear, last SUNRISE.TXT, next NOON.TXT, "
+                                       "to C:\\SHOW\\MORNING.TXT\n"))
+        << status.out << status.err;
+    Outcome run = run_plain(home);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The tray read as linear, from the slide the state file names.
+    EXPECT_EQ(first_line(home.read("show/MORNING.TXT")), "=== NOON ===");
+    EXPECT_EQ(home.read("trays/MORNING.DAT"), "NOON.TXT\r\n") << "written without a mark";
+    EXPECT_TRUE(home.read(file).starts_with(bom) || std::string(file) == "trays/MORNING.DAT")
+        << "the files kestrel only reads stay as they are";
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::test
