@@ -21,6 +21,15 @@ constexpr size_t kPathColumn = 16;
 
 }  // namespace
 
+void note_tray_line_place(RunState& s, std::string_view piece, HostPathOf host_path_of) {
+  note_place(s, kConfigurationName, s.tray_index, piece, host_path_of);
+  const std::string& line = s.config_line;
+  if (line.find('\t') >= kPathColumn) return;
+  s.where.hint = "a tab counts as one column: ";
+  s.where.hint += line.size() > kPathColumn ? "column 17 holds '" + line.substr(kPathColumn, 1) + "'"
+                                            : std::string("the line ends before column 17");
+}
+
 void open_configuration_file(RunState& s) {
   s.error_message = messages::kOpenConfiguration;
   note_place(s, kConfigurationName);
@@ -62,7 +71,7 @@ void read_tray_line(RunState& s) {
   // Tray k is line k: the lines are read in order, one per tray.
   note_place(s, kConfigurationName, s.tray_index);
   s.config_line = upper_case(s.channels.read_line(kConfigChannel));
-  note_place(s, kConfigurationName, s.tray_index, s.config_line);
+  note_tray_line_place(s, s.config_line);
   TrayLine tray = split_tray_line(s.config_line);
   s.order_keyword = std::move(tray.keyword);
   s.tray_path = std::move(tray.path);

@@ -23,6 +23,12 @@ struct TrayLine {
 // characters, or whose path has no backslash, is a failure.
 TrayLine split_tray_line(std::string_view line);
 
+// Notes the current tray's line of KESTREL.CFG as the place, with `piece`.
+// A line that holds a tab before column 17 looks right in an editor, which
+// moves the path to column 17, but a tab counts as one column: the place
+// then says so, and what column 17 holds.
+void note_tray_line_place(RunState& s, std::string_view piece, HostPathOf host_path_of = HostPathOf::kFile);
+
 void open_configuration_file(RunState& s);
 void count_trays(RunState& s);
 void read_tray_line(RunState& s);

@@ -43,7 +43,7 @@ SlideLine split_slide_line(std::string_view line) {
 
 void open_tray_file(RunState& s) {
   s.error_message = messages::kOpenTrayFile;
-  note_place(s, kConfigurationName, s.tray_index, s.tray_path, HostPathOf::kPiece);
+  note_tray_line_place(s, s.tray_path, HostPathOf::kPiece);
   s.channels.open_for_reading(kTrayChannel, s.tray_path);
   restore_default_message(s);
 }
@@ -114,7 +114,7 @@ void refuse_own_destination(RunState& s) {
 void check_slides(RunState& s) {
   Destination destination = destination_of(s);
   s.error_message = messages::kTrayPath;
-  note_place(s, kConfigurationName, s.tray_index, s.tray_directory, HostPathOf::kPiece);
+  note_tray_line_place(s, s.tray_directory, HostPathOf::kPiece);
   s.drives.change_directory(folder_to_enter(s.tray_directory));
   restore_default_message(s);
   s.slide_count = 0;

@@ -19,6 +19,7 @@ void note_place(RunState& s, std::string_view file, int line, std::string_view p
   s.where.line = line;
   s.where.piece = piece;
   s.where.host_path_of = host_path_of;
+  if (!s.where.hint.empty()) s.where.hint.clear();
 }
 
 namespace {
@@ -84,7 +85,9 @@ std::string message_line(const RunState& s) {
   line += " (" + bounded_piece(w.file);
   if (w.line > 0) line += ":" + std::to_string(w.line);
   if (!w.piece.empty()) line += (w.file.empty() ? "" : ": ") + bounded_piece(w.piece);
-  return line + host_path_text(s) + ")";
+  line += host_path_text(s);
+  if (!w.hint.empty()) line += "; " + bounded_piece(w.hint);
+  return line + ")";
 }
 
 void default_trap(RunState& s) {

@@ -46,6 +46,9 @@ struct Whereabouts {
   int line = 0;
   std::string piece;
   HostPathOf host_path_of = HostPathOf::kFile;
+  // What else the user should know of the place ("a tab counts as one
+  // column: ..."), or empty.
+  std::string hint;
 };
 
 struct RunState {

@@ -51,7 +51,7 @@ std::string state_file_path_of(const RunState& s) {
 
 void name_state_file(RunState& s) {
   // The tray file's name, from the configuration line, decides the name.
-  note_place(s, kConfigurationName, s.tray_index, s.tray_path, HostPathOf::kPiece);
+  note_tray_line_place(s, s.tray_path, HostPathOf::kPiece);
   s.state_file_path = state_file_path_of(s);
   // A tray file named like its own state file would be overwritten by it.
   if (s.drives.same_file(s.tray_path, s.state_file_path))

@@ -105,7 +105,7 @@ std::vector<std::string> survey_slides(RunState& s, const Report& report, bool l
   }
   if (look_up && !attempt(s, report, [&] {
         s.error_message = messages::kTrayPath;
-        note_place(s, kConfigurationName, s.tray_index, s.tray_directory, HostPathOf::kPiece);
+        note_tray_line_place(s, s.tray_directory, HostPathOf::kPiece);
         s.drives.change_directory(folder_to_enter(s.tray_directory));
         restore_default_message(s);
       }))

@@ -131,5 +131,35 @@ TEST(FirstRun, AByteOrderMarkAtTheStartOfAFileIsNoPartOfIt) {
   }
 }
 
+// A tab before column 17 moves the path there in every editor, but counts
+// as one column: the tray is not found, and the line and --check say that a
+// tab counts as one column and what column 17 holds. A tab stays one column,
+// so a file that relies on it still works.
+TEST(FirstRun, ATabBeforeColumn17SaysWhatColumn17Holds) {
+  Home home;
+  copy_example(home);
+  home.set_environment("KESTREL_DRIVES");
+  home.write("KESTREL.CFG", "LINEAR\t\tC:\\TRAYS\\MORNING.TRY\r\nLINEAR\tC:\\X\r\n");
+  std::string tabbed = "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:1: \\MORNING.TRY, host path " +
+                       home.path("MORNING.TRY") + "; a tab counts as one column: column 17 holds '\\')\n";
+  Outcome run = run_plain(home);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, tabbed);
+  Outcome check = run_plain(home, {.arguments = {"--check"}});
+  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.out, tabbed +
+                           "KESTREL ERROR: Error reading slide tray file data! (KESTREL.CFG:2: LINEAR\\x09C:\\X; "
+                           "a tab counts as one column: the line ends before column 17)\n");
+  EXPECT_EQ(run_plain(home, {.arguments = {"--status"}}).err, tabbed + check.out.substr(tabbed.size()));
+
+  // A tab that the columns allow for is read as one column, as ever, and a
+  // failure on a line without a tab before column 17 says nothing of tabs.
+  home.write("KESTREL.CFG", "LINEAR\t\t\t\t\t\t\t\t\t\tC:\\TRAYS\\MORNING.TRY\r\n"
+                            "RANDOM          C:\\TRAYS\\NONE.TRY\t\r\n");
+  Outcome counted = run_plain(home, {.arguments = {"--check"}});
+  EXPECT_EQ(counted.out, "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:2: C:\\TRAYS\\NONE.TRY\\x09, "
+                         "host path " + home.path("trays/NONE.TRY") + "\\x09)\n");
+}
+
 }  // namespace
 }  // namespace kestrel::test
