@@ -4,7 +4,6 @@
 #include "host/atomic_file.h"
 #include "host/failure.h"
 #include "pc/letter_case.h"
-#include "host/write_all.h"
 
 namespace kestrel::command {
 
@@ -33,8 +32,8 @@ void Session::say(std::string_view line) {
   text += "\r\n";
   if (output < 0)
     console.write(text);
-  else
-    write_all(output, text);  // when nobody listens there is nobody to tell
+  else if (output_failure.ok())
+    output_failure = drives.files().write(output, text);
 }
 
 void require_replaceable(Drives& drives, std::string_view operation, const std::string& host, Links links) {

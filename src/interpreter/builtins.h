@@ -24,6 +24,9 @@ struct Session {
   Console& console;
   int input = -1;
   int output = -1;
+  // The first write to the redirected output that failed (a full disk);
+  // nothing more is written there.
+  Status output_failure;
 
   // Writes `line` and CR LF to the command's output.
   void say(std::string_view line);

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <regex>
 
+#include "interpreter/interpreter.h"
+#include "support/fake_file_system.h"
 #include "support/interpreter_process.h"
 #include "support/scratch_dir.h"
 
@@ -174,6 +176,34 @@ TEST_F(Dir, RefusesSwitchesAndExtraWords) {
   r = run("dir A B");
   EXPECT_EQ(r.out, "Too many parameters - B\r\n");
   EXPECT_EQ(r.status, 1);
+}
+
+// A listing that cannot be written whole (a full disk) takes no file's
+// place: no empty or cut-short listing is left, a file of that name keeps
+// what it held, and the interpreter says why on its console.
+TEST(DirInProcess, AListingTheDiskHasNoRoomForLeavesNoFile) {
+  struct Console : command::Console {
+    void write(std::string_view text) override { out += text; }
+    int run(const std::vector<std::string>&, int, int) override { return 127; }
+    std::string out;
+  };
+  for (bool old_listing : {false, true}) {
+    SCOPED_TRACE(old_listing ? "an old listing stays as it was" : "none is made");
+    ScratchDir c;
+    c.write("KESTREL.CFG", "x");
+    if (old_listing) c.write("~DIR.TMP", "old listing\r\n");
+    FakeFileSystem files;
+    files.refuse(FakeFileSystem::kWrite, Status::of(std::errc::no_space_on_device), c.path());
+    Drives drives("C=" + c.path(), c.path(), files);
+    Console console;
+    EXPECT_EQ(command::interpret("DIR *. > ~DIR.TMP", drives, console), 1);
+    EXPECT_EQ(console.out, "Insufficient disk space\r\n");
+    EXPECT_EQ(c.exists("~DIR.TMP"), old_listing);
+    if (old_listing) EXPECT_EQ(c.read("~DIR.TMP"), "old listing\r\n");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(c.path())) ++entries;
+    EXPECT_EQ(entries, old_listing ? 2u : 1u) << "no temporary file is left";
+  }
 }
 
 }  // namespace

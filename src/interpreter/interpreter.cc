@@ -21,12 +21,14 @@ struct Opened {
   Descriptor output;
   Replacement whole;
 
-  // Ends the output redirected so far; a whole file takes its place.
+  // Ends the output redirected so far; a whole file takes its place, unless
+  // a write to it failed: a listing cut short by a full disk (or an empty
+  // one) is no listing, and the file it would replace stays as it was.
   void end_output(Session& s) {
     s.output = -1;
     output.reset();
-    if (whole) whole->commit(AtomicReplacement::Durability::kVisibleOnly);
-    whole.reset();
+    if (whole && s.output_failure.ok()) whole->commit(AtomicReplacement::Durability::kVisibleOnly);
+    whole.reset();  // without the commit, the temporary file goes
   }
 };
 
@@ -104,6 +106,12 @@ int interpret(std::string_view line, Drives& drives, Console& console) {
   try {
     opened.end_output(s);
   } catch (const std::exception&) {
+    return 1;
+  }
+  // Told where the output would have gone had it not been redirected, as
+  // the PC's interpreter tells of a full disk.
+  if (!s.output_failure.ok()) {
+    s.say(message_for(Failure("write", s.output_failure)));
     return 1;
   }
   return status;
