@@ -26,7 +26,7 @@ struct Session {
   int output = -1;
   // The first write to the redirected output that failed (a full disk);
   // nothing more is written there.
-  Status output_failure;
+  Status output_failure{};
 
   // Writes `line` and CR LF to the command's output.
   void say(std::string_view line);
