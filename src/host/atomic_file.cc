@@ -5,6 +5,7 @@
 
 #include "host/host_path.h"
 #include "host/failure.h"
+#include "host/trust.h"
 
 namespace kestrel {
 
@@ -22,15 +23,12 @@ std::string temporary_prefix(const std::string& name) {
   return ".~" + name.substr(0, kRoom) + ".";
 }
 
-// A symbolic link is followed to the file it names, so the link stays.
-// The kernel's protected-symlinks rule, in every folder: a link is followed
-// only when it belongs to this process's user or to the owner of the folder
-// that holds it. A user who may write a show folder then cannot point root's
-// run at a file of root's.
+// A symbolic link is followed to the file it names, so the link stays, when
+// the link rule allows (trust.h).
 Status may_follow(FileSystem& files, const std::string& link) {
   FileStatus own, folder;
   if (!files.link_status(link, &own).ok() || own.owner == files.user_id()) return {};
-  if (files.status(folder_of(link), &folder).ok() && folder.owner == own.owner) return {};
+  if (files.status(folder_of(link), &folder).ok() && may_follow_link(own, folder, files.user_id())) return {};
   return Status::of(std::errc::permission_denied);
 }
 
@@ -89,17 +87,18 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& f
   if (existing && st.type != FileType::kFile)
     fail("replace", target_,
          st.type == FileType::kFolder ? std::errc::is_a_directory : std::errc::permission_denied);
+  // What killed runs left in the folder goes, whichever kind of temporary
+  // this run makes: a run may have had no unnamed files where this one has.
+  remove_stale_temporaries(files_, folder);
   // An unnamed file vanishes by itself if the process dies before the
-  // commit, so nothing has to be cleaned up after a kill and no folder has
-  // to be searched for leftovers.
+  // commit, so nothing is left after a kill of this run.
   if (files_.create_unnamed(folder, &fd_).ok()) {
     unnamed_ = true;
     // ".~NAME.kestrel-tmp": one name for every replacement of the file.
     temp_ = folder + "/" + temporary_prefix(name) + std::string(kSuffix.substr(1));
   } else {
-    remove_stale_temporaries(files_, folder);
     temp_ = folder + "/" + temporary_prefix(name) + std::to_string(files_.process_id()) + std::string(kSuffix);
-    if (Status status = files_.create_private(temp_, &fd_); !status.ok()) fail("create", temp_, status);
+    create_named_temporary();
   }
   // The file keeps its owner and group where this process may give them (root
   // may, a user only their own), so root replacing a user's file leaves it
@@ -107,6 +106,18 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& f
   if (existing) files_.set_owner(fd_, st.owner, st.group);
   // A new file gets the usual permissions under the process's umask.
   files_.set_permissions(fd_, existing ? st.permissions : files_.new_file_permissions());
+}
+
+// The name is this process's own: one that exists already was made by
+// someone else (a file, a pipe, a link) and is removed, never opened, and
+// the name made anew, only if it is free.
+void AtomicReplacement::create_named_temporary() {
+  Status status = files_.create_private(temp_, &fd_);
+  if (status.kind == ErrorKind::kExists) {
+    files_.remove(temp_);
+    status = files_.create_private(temp_, &fd_);
+  }
+  if (!status.ok()) fail("create", temp_, status);
 }
 
 AtomicReplacement::~AtomicReplacement() {

@@ -6,9 +6,10 @@
 // and is linked as ".~NAME.kestrel-tmp" only for the rename; elsewhere it is
 // ".~NAME.PID.kestrel-tmp" from the start. NAME is cut short where the whole
 // would be too long for a file name. The DOS side never sees these names
-// (directory listings skip them), and one left by a killed process is
-// removed by the next replacement of the same file, or of any file in its
-// folder for the named kind.
+// (directory listings skip them). A named one is made only where the name
+// is free (never through a link, a pipe or another's file), and one left by
+// a killed process is removed by the next run that replaces a file in its
+// folder, whichever kind that run makes.
 #pragma once
 
 #include <string>
@@ -23,7 +24,7 @@ bool is_temporary_name(std::string_view name);
 // What a replacement does with a symbolic link at the name it replaces.
 enum class Links {
   // Replaces the file the link leads to; the link stays. A link is followed
-  // only when it belongs to this process's user or to the owner of its folder.
+  // only as the link rule allows (trust.h).
   kFollow,
   // Replaces the link itself; the file it led to is not touched.
   kReplace,
@@ -57,6 +58,7 @@ class AtomicReplacement {
 
  private:
   void link_unnamed();
+  void create_named_temporary();
 
   FileSystem& files_;
   std::string target_;

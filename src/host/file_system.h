@@ -38,6 +38,7 @@ struct FileStatus {
   uint32_t permissions = 0;  // the nine rwx bits and the three above them
   uint32_t owner = 0;        // the owning user's and group's numbers
   uint32_t group = 0;
+  bool link = false;         // a symbolic link (only link_status tells)
   // A file no user may write, root included, as one with the PC's
   // read-only attribute (on POSIX: a file without any write bit).
   bool read_only = false;
@@ -86,6 +87,8 @@ class FileSystem {
   virtual Status read_link(const std::string& path, std::string* target) = 0;
   // The user this process acts as (on POSIX, the effective user).
   virtual uint32_t user_id() = 0;
+  // The path `path` leads to with every symbolic link, "." and ".." resolved.
+  virtual Status real_path(const std::string& path, std::string* out) = 0;
   // Whether this process may write the file (`folder`: add and remove names
   // in the folder), by its effective user.
   virtual Status check_writable(const std::string& path, bool folder) = 0;
@@ -135,7 +138,8 @@ class FileSystem {
   virtual Status create_unnamed(const std::string& folder, int* fd) = 0;
   // Gives the unnamed file open on `fd` the name `path`; kExists if taken.
   virtual Status name_unnamed(int fd, const std::string& path) = 0;
-  // A new file at `path` for this process alone (not through a link).
+  // A new file at `path` for this process alone, made only where no name is
+  // (kExists otherwise, a link included).
   virtual Status create_private(const std::string& path, int* fd) = 0;
   virtual Status set_permissions(int fd, uint32_t permissions) = 0;
   // Gives the file open on `fd` this owner and group; refused (kDenied) where

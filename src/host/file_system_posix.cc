@@ -43,6 +43,7 @@ FileStatus to_status(const struct stat& st) {
   out.owner = st.st_uid;
   out.group = st.st_gid;
   out.read_only = read_only(st);
+  out.link = S_ISLNK(st.st_mode);
   return out;
 }
 
@@ -91,6 +92,14 @@ class PosixFileSystem : public FileSystem {
   }
 
   uint32_t user_id() override { return geteuid(); }
+
+  Status real_path(const std::string& path, std::string* out) override {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return from_errno();
+    *out = resolved;
+    std::free(resolved);
+    return {};
+  }
 
   bool name_exists(const std::string& path) override {
     struct stat st;
@@ -281,7 +290,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status create_private(const std::string& path, int* fd) override {
-    *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     return result(*fd >= 0);
   }
 

@@ -261,6 +261,13 @@ class Win32FileSystem : public FileSystem {
 
   uint32_t user_id() override { return owners().self(); }
 
+  // A drive table's folder is made whole from its setting already
+  // (host_folder_of_setting): the path stands as it is.
+  Status real_path(const std::string& path, std::string* out) override {
+    *out = path;
+    return {};
+  }
+
   bool name_exists(const std::string& path) override {
     return path == "/" || GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   }

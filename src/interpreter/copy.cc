@@ -33,7 +33,9 @@ std::string find_source(Drives& drives, const std::string& pattern) {
   MatchedEntries found = match_entries(drives, pattern);
   for (const auto& name : found.names) {
     std::string path = path_in(found.host_dir, name);
-    if (!has_wildcards(pattern)) return path;
+    // Read only through the links the rule allows.
+    if (!has_wildcards(pattern)) return drives.check_path(path), path;
+    if (!drives.path_status(path).ok()) continue;
     FileStatus st;
     if (drives.files().status(path, &st).ok() && st.type == FileType::kFile) return path;
   }
@@ -45,7 +47,10 @@ std::string destination_path(Drives& drives, const std::string& dos, const std::
   std::string host = drives.host_path(dos);
   FileStatus st;
   bool exists = drives.files().status(host, &st).ok();
-  if (exists && st.type == FileType::kFolder) return path_in(host, name_of(source));
+  if (exists && st.type == FileType::kFolder) host = path_in(host, name_of(source));
+  // Written only where the run may act, through a link only as the rule allows.
+  drives.check_path(host);
+  if (exists && st.type == FileType::kFolder) return host;
   if (!dos.empty() && (dos.back() == '\\' || dos.back() == '/')) fail("find", dos, std::errc::not_a_directory);
   return host;
 }

@@ -48,6 +48,7 @@ bool is_link(FileSystem& files, const std::string& host) {
 // replaced itself, never followed: a link named ~DIR.TMP cannot turn the
 // listing on a file elsewhere. A program writes to the file itself.
 void redirect_whole(Session& s, const std::string& host, Opened& opened) {
+  s.drives.check_path(folder_of(host));  // the link itself is replaced, so only its folder counts
   require_replaceable(s.drives, "open", host, Links::kReplace);
   opened.end_output(s);
   opened.whole = std::make_unique<AtomicReplacement>(host, s.drives.files(), Links::kReplace);
@@ -63,6 +64,8 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
   if (whole && r.kind == Redirection::kOutput && !null &&
       (is_link(s.drives.files(), host) || is_file_or_missing(s.drives.files(), host)))
     return redirect_whole(s, host, opened);
+  // Through a link at the name only as the link rule allows.
+  if (!null) s.drives.check_path(host);
   StreamMode mode = input ? StreamMode::kInput : r.kind == Redirection::kAppend ? StreamMode::kAppend
                                                                               : StreamMode::kOutput;
   int fd;

@@ -82,6 +82,8 @@ const Channels::Open& Channels::slot(int channel) const { return const_cast<Chan
 void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation) {
   if (is_open(channel)) fail("file channel already open");
   std::string host = mode == OpenMode::kRead ? drives_.host_path(dos_path) : drives_.host_path_for_writing(dos_path);
+  // Opened through the host's own links only where the link rule allows.
+  if (host != kNullDevice) drives_.check_path(host);
   int fd = -1;
   if (Status status = files_.open(host, mode, &fd); !status.ok()) fail(operation, host, status);
   Open& open = slot(channel);
@@ -97,6 +99,9 @@ void Channels::open_for_reading(int channel, std::string_view dos_path) {
 
 bool Channels::open_for_probe(int channel, std::string_view dos_path) {
   std::string host = drives_.host_path_for_writing(dos_path);
+  // A link the rule refuses is never opened: the copy, which would write
+  // through it, refuses it in its turn.
+  if (host != kNullDevice && !drives_.path_status(host).ok()) return false;
   // A link that leads nowhere yet is followed to the name it would make.
   std::string end;
   FileStatus unused;

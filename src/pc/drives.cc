@@ -5,6 +5,7 @@
 
 #include "host/atomic_file.h"
 #include "host/failure.h"
+#include "host/trust.h"
 #include "pc/letter_case.h"
 #include "pc/wildcard.h"
 
@@ -85,6 +86,13 @@ std::string drive_table_problem(std::string_view table, FileSystem& files) {
   return "";
 }
 
+// "C=/srv/./slides/", a folder reached through a link: the folder it names,
+// as the host working directory names it.
+std::string Drives::real_folder(const std::string& folder) const {
+  std::string real;
+  return files_->real_path(folder, &real).ok() ? real : folder;
+}
+
 Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& files, const Drives* readings_of)
     : files_(&files),
       listings_(readings_of ? readings_of->listings_ : std::make_shared<std::unordered_map<std::string, Listing>>()) {
@@ -97,7 +105,9 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
       std::string folder;
       if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
         Drive d;
-        d.root = split_path(host_folder_of_setting(entry.substr(2), &folder) ? folder : entry.substr(2), false);
+        d.root = split_path(real_folder(host_folder_of_setting(entry.substr(2), &folder) ? folder
+                                                                                        : std::string(entry.substr(2))),
+                            false);
         drives_[upper_case(entry[0])] = d;
       }
     }
@@ -106,8 +116,9 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
   // host's root would send C:\TRAYS to /TRAYS, which serves nobody.
   if (table_entries(table).empty()) {
     std::string folder;
-    drives_['C'].root = split_path(host_folder_of_setting(host_cwd, &folder) ? folder : host_cwd, false);
+    drives_['C'].root = split_path(real_folder(host_folder_of_setting(host_cwd, &folder) ? folder : host_cwd), false);
   }
+  for (auto& [letter, d] : drives_) d.root_host = join_host_path(d.root);
   follow_host_directory(host_cwd);
 }
 
@@ -186,18 +197,143 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
   return parts;
 }
 
-std::string Drives::host_path(std::string_view dos_path) { return join_host_path(resolve(dos_path, nullptr)); }
+bool Drives::below_drive_folder(const std::vector<std::string>& parts, char letter) const {
+  return starts_with(parts, drive(letter).root);
+}
+
+std::string Drives::host_path(std::string_view dos_path) {
+  char letter = 'C';
+  std::vector<std::string> parts = resolve(dos_path, &letter);
+  std::string host = join_host_path(parts);
+  if (below_drive_folder(parts, letter)) walk_folder_of(host);
+  return host;
+}
+
+// Only the way there: what is done with the file or folder at the end is
+// checked where it is opened (check_path).
+void Drives::walk_folder_of(const std::string& host_path) {
+  if (walk_starts_at(host_path)) return;
+  Status pass;
+  walk(folder_of(host_path), 0, &pass);
+  if (!pass.ok()) fail("pass through", folder_of(host_path), pass);
+}
 
 std::string Drives::host_path_for_writing(std::string_view dos_path) {
   if (names_null_device(dos_path)) return std::string(kNullDevice);
   if (has_wildcards(dos_name_part(dos_path))) fail("open for writing", dos_path, std::errc::invalid_argument);
-  return host_path(dos_path);
+  char letter = 'C';
+  std::vector<std::string> parts = resolve(dos_path, &letter);
+  std::string host = join_host_path(parts);
+  if (below_drive_folder(parts, letter)) walk_folder_of(host);
+  return host;
+}
+
+// -- The walk
+
+namespace {
+
+constexpr int kMostLinks = 40;  // as the kernel's own limit
+
+// `target`, a link's text, as a path from the root: relative to the link's
+// folder, with "." and ".." taken away as written.
+std::string link_target_path(const std::string& link, const std::string& target) {
+  std::string whole = target.starts_with("/") ? target : folder_of(link) + "/" + target;
+  std::vector<std::string> parts;
+  for (auto& part : split_path(whole, false)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  return join_host_path(parts);
+}
+
+}  // namespace
+
+void Drives::check_path(const std::string& host_path) {
+  if (Status status = path_status(host_path); !status.ok()) fail("follow", host_path, status);
+}
+
+Status Drives::path_status(const std::string& host_path) { return name_status(host_path, 0); }
+
+bool Drives::walk_starts_at(const std::string& host_dir) const {
+  if (host_dir == "/") return true;
+  for (const auto& [letter, d] : drives_)
+    if (d.root_host == host_dir) return true;
+  return false;
+}
+
+// The path a link at `host_path` leads to when the link rule lets the run
+// follow it; a failure otherwise.
+Status Drives::follow(const std::string& host_path, const FileStatus& link, int depth, std::string* leads_to) {
+  if (depth >= kMostLinks) return Status::of(std::errc::too_many_symbolic_link_levels);
+  FileStatus folder;
+  if (!files_->status(folder_of(host_path), &folder).ok() || !may_follow_link(link, folder, files_->user_id()))
+    return Status::of(std::errc::permission_denied);
+  std::string target;
+  if (Status status = files_->read_link(host_path, &target); !status.ok()) return status;
+  *leads_to = link_target_path(host_path, target);
+  return {};
+}
+
+// A file the run reads or writes must be in a folder it may act in; a
+// folder on the way, one it may pass through. A missing name is no
+// failure where a file may be made.
+Status Drives::name_status(const std::string& host_path, int depth) {
+  if (walk_starts_at(host_path)) return walk(host_path, depth);
+  Status pass;
+  Status act = walk(folder_of(host_path), depth, &pass);
+  if (!pass.ok()) return pass;
+  FileStatus own;
+  if (!files_->link_status(host_path, &own).ok()) return act;
+  if (own.link) {
+    std::string leads_to;
+    if (Status status = follow(host_path, own, depth, &leads_to); !status.ok()) return status;
+    return name_status(leads_to, depth + 1);
+  }
+  return own.type == FileType::kFolder ? walk(host_path, depth) : act;
+}
+
+// A drive's folder and the root end the climb; every folder below is
+// checked once a run, with what was read of it. Returns whether the run may
+// act in the folder; `pass` gets whether it may pass through it.
+Status Drives::walk(const std::string& host_dir, int depth, Status* pass) {
+  Listing& listing = (*listings_)[host_dir];  // its place stays while others are added
+  if (!listing.walked) {
+    Status above;
+    Status act;
+    FileStatus own;
+    bool linked = false;
+    if (!walk_starts_at(host_dir)) {
+      walk(folder_of(host_dir), depth, &above);
+      if (above.ok() && files_->link_status(host_dir, &own).ok() && own.link) {
+        // A folder reached through a link is the folder it leads to.
+        std::string leads_to;
+        linked = true;
+        above = follow(host_dir, own, depth, &leads_to);
+        if (above.ok()) act = walk(leads_to, depth + 1, &above);
+      }
+    }
+    FileStatus st;
+    if (above.ok() && !files_->status(host_dir, &st).ok()) {  // nothing there yet: asked again later
+      if (pass) *pass = {};
+      return {};
+    }
+    listing.walked = true;
+    listing.walk = !above.ok() ? above : linked ? act : may_act_in(st, files_->user_id());
+    listing.passage = !above.ok() ? above : linked ? above : may_pass_through(st, files_->user_id());
+  }
+  if (pass) *pass = listing.passage;
+  return listing.walk;
 }
 
 void Drives::change_directory(std::string_view dos_path) {
   char letter = 'C';
   std::vector<std::string> parts = resolve(dos_path, &letter);
   std::string host = join_host_path(parts);
+  if (below_drive_folder(parts, letter)) check_path(host);
   FileStatus st;
   if (Status status = files_->status(host, &st); !status.ok()) fail("change directory to", host, status);
   if (st.type != FileType::kFolder) fail("change directory to", host, std::errc::not_a_directory);

@@ -68,12 +68,30 @@ class Drives {
 
   // The host path a DOS path names. Every part that exists is found as
   // find_name finds it; the parts that do not exist are kept as written, less
-  // their trailing blanks (a part of blanks alone names nothing).
+  // their trailing blanks (a part of blanks alone names nothing). The way to
+  // it passes the walk; the name itself, and whether the run may act in its
+  // folder, are checked where the file is opened (check_path).
   std::string host_path(std::string_view dos_path);
+
+  // The walk of a path below a drive's folder, made by host_path and
+  // host_path_for_writing and kept for the run with each folder's reading:
+  // every part that is a symbolic link must pass the link rule, and a run as
+  // root acts only in folders no other user may change (host/trust.h). The
+  // drive's folder itself is the operator's choice, taken as the folder the
+  // table names once it was resolved, links and all; its own folder still
+  // counts for a run as root.
+  //
+  // check_path fails (kDenied) when `host_path` would lead where the run may
+  // not go: through a refused link, or into such a folder; it names the
+  // path. A missing part is no failure: nothing can be followed there.
+  void check_path(const std::string& host_path);
+  // Whether check_path would pass, without a failure.
+  Status path_status(const std::string& host_path);
 
   // The host path to open `dos_path` for writing: kNullDevice when it names
   // the null device; a failure (EINVAL) when its last part holds * or ?,
-  // which no file can be named and a host file should not be made.
+  // which no file can be named and a host file should not be made. The way
+  // to it passes the walk, as for host_path.
   std::string host_path_for_writing(std::string_view dos_path);
 
   // The entries of a host folder, sorted by name, without "." and "..". The
@@ -151,6 +169,7 @@ class Drives {
  private:
   struct Drive {
     std::vector<std::string> root;  // host folder, as path parts
+    std::string root_host = "/";    // and as a host path
     std::vector<std::string> cwd;   // host path parts of the current directory
     bool inside = true;             // cwd lies below root
     // The current directory as a host path and as a DOS path, kept rather
@@ -185,8 +204,20 @@ class Drives {
     uint64_t lookups_before_reading = 0;
     // Adds a name the run itself has made.
     void add(const std::string& name);
+    // The walk's verdict on the folder, once it was made.
+    bool walked = false;
+    Status walk;
+    Status passage;
   };
 
+  std::string real_folder(const std::string& folder) const;
+  bool walk_starts_at(const std::string& host_dir) const;
+  // Fails when the walk refuses the way to `host_path`.
+  void walk_folder_of(const std::string& host_path);
+  Status walk(const std::string& host_dir, int depth, Status* pass = nullptr);
+  Status name_status(const std::string& host_path, int depth);
+  Status follow(const std::string& host_path, const FileStatus& link, int depth, std::string* leads_to);
+  bool below_drive_folder(const std::vector<std::string>& parts, char letter) const;
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
   std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter);

@@ -22,6 +22,7 @@ MatchedEntries match_entries(Drives& drives, std::string_view pattern) {
     if (auto found = drives.find_name(out.host_dir, name)) out.names.push_back(*found);
     return out;
   }
+  drives.check_path(out.host_dir);  // a folder reached through a link the rule refuses is not listed
   for (const auto& entry : drives.entries(out.host_dir))
     if (matches_pattern(meant, entry)) out.names.push_back(entry);
   return out;

@@ -63,6 +63,10 @@ void open_state_file(RunState& s) {
   name_state_file(s);
   s.state_file_creations = 0;
   note_place(s, s.state_file_path);
+  // A state file behind a link the rule refuses can be neither read nor
+  // replaced, and is not made anew beside the link.
+  if (!s.drives.path_status(s.drives.host_path(s.state_file_path)).ok())
+    fail_with_message(s, messages::kUpdateState);
   retry_under_trap(s, state_file_missing_trap, "creating the state file " + s.state_file_path,
                    [&] { s.channels.open_for_reading(kStateChannel, s.state_file_path); });
   restore_default_message(s);

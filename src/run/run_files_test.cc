@@ -133,8 +133,9 @@ TEST(RunReadings, AFirstRunReadsEachFolderAsOftenWhateverTheNumberOfTrays) {
     SCOPED_TRACE(state == kNoState ? "first runs" : "later runs");
     auto few = readings(4, state);
     EXPECT_EQ(readings(40, state), few);
-    EXPECT_LE(few.first, 1);
-    EXPECT_LE(few.second, 1);
+    // The run's reading, and the search for what killed runs left there.
+    EXPECT_LE(few.first, 2);
+    EXPECT_LE(few.second, 2);
   }
 }
 

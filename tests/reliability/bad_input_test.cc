@@ -388,8 +388,8 @@ std::vector<Row> rows() {
        },
        3, "", {}},
       // A link is followed only when it belongs to the user kestrel runs as or
-      // to the owner of its folder: root's run, here, over a link another
-      // user made in root's folder.
+      // to root, or in a sticky folder to the folder's owner: root's run,
+      // here, over a link another user made in root's folder.
       {"the state file is another user's link in root's folder: refused",
        [](Home& h) {
          base(h);
@@ -398,7 +398,9 @@ std::vector<Row> rows() {
          give_link(h, "T/A.DAT", kUnprivilegedId);
        },
        1, kUpdateState, {}},
-      {"the state file is a link of its folder's owner: followed",
+      // Root's run does not act in a folder another user keeps, so the
+      // owner's link there is not followed either: the tray is refused whole.
+      {"the state file is a link of its folder's owner, not root: refused",
        [](Home& h) {
          base(h);
          h.write("KEEP/STATE.TXT", line("A.TXT"));
@@ -406,7 +408,7 @@ std::vector<Row> rows() {
          give_link(h, "T/A.DAT", kUnprivilegedId);
          ASSERT_EQ(chown(h.path("T").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
        },
-       0, "", {{"KEEP/STATE.TXT", {line("B.TXT")}}, {"O.TXT", {slide("B.TXT")}}}},
+       1, kOpenTrayFile, {}},
       {"the state file is a link to a file: the file is replaced, the link stays",
        [](Home& h) {
          base(h);

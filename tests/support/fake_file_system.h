@@ -102,6 +102,7 @@ class FakeFileSystem : public FileSystem {
     return real_.read_link(path, target);
   }
   uint32_t user_id() override { return real_.user_id(); }
+  Status real_path(const std::string& path, std::string* out) override { return real_.real_path(path, out); }
   Status check_writable(const std::string& path, bool folder) override {
     if (Status s = check({kCheckWritable, path}); !s.ok()) return s;
     return real_.check_writable(path, folder);
