@@ -82,6 +82,8 @@ std::string drive_table_problem(std::string_view table, FileSystem& files) {
     Status status = files.status(folder, &st);
     if (!status.ok()) return quoted + ": " + status.text();
     if (st.type != FileType::kFolder) return quoted + ": not a folder";
+    if (!may_act_in(st, files.user_id()).ok())
+      return quoted + ": another user may change this folder; run kestrel as that user (as root: --user=NAME)";
   }
   return "";
 }

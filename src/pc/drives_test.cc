@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <optional>
 
@@ -273,6 +276,108 @@ TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {
   c.write("home/file", "x");
   EXPECT_THROW(drives.change_directory("C:\\HOME\\FILE"), Failure);
   EXPECT_EQ(drives.current_directory('C').value(), "C:\\home");
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// The walk of a path below a drive's folder, on real files: `make` builds
+// the case under the scratch root (drive C:); `path` is then checked.
+struct WalkCase {
+  const char* what;
+  void (*make)(const ScratchDir& dir);
+  const char* path;  // below the scratch root
+  bool allowed;
+  bool needs_root;  // the case hands a link or a folder to another user
+};
+
+constexpr uid_t kOther = 65534;
+
+void link_at(const ScratchDir& dir, const std::string& rel, const std::string& target, uid_t owner = geteuid()) {
+  ASSERT_EQ(symlink(target.c_str(), (dir / rel).c_str()), 0) << rel;
+  ASSERT_EQ(lchown((dir / rel).c_str(), owner, owner), 0) << rel;
+}
+
+void folder(const ScratchDir& dir, const std::string& rel, mode_t mode, uid_t owner = geteuid()) {
+  dir.mkdir(rel);
+  ASSERT_EQ(chmod((dir / rel).c_str(), mode), 0);
+  ASSERT_EQ(chown((dir / rel).c_str(), owner, owner), 0);
+}
+
+TEST(DrivesWalk, EveryPartBelowTheDrivesFolderPassesTheLinkRule) {
+  const WalkCase cases[] = {
+      {"plain folders", [](const ScratchDir& d) { d.write("A/B/F.TXT", "f"); }, "A/B/F.TXT", true, false},
+      {"a missing part", [](const ScratchDir& d) { d.mkdir("A"); }, "A/NO/F.TXT", true, false},
+      {"a folder link of the run's own user", [](const ScratchDir& d) {
+         d.write("REAL/F.TXT", "f");
+         link_at(d, "A", "REAL");
+       }, "A/F.TXT", true, false},
+      {"a folder link of another user", [](const ScratchDir& d) {
+         d.write("REAL/F.TXT", "f");
+         link_at(d, "A", "REAL", kOther);
+       }, "A/F.TXT", false, true},
+      {"another user's link at the end", [](const ScratchDir& d) {
+         d.write("REAL.TXT", "f");
+         link_at(d, "F.TXT", "REAL.TXT", kOther);
+       }, "F.TXT", false, true},
+      {"another user's link behind the run's own", [](const ScratchDir& d) {
+         d.write("REAL/F.TXT", "f");
+         link_at(d, "MID", "REAL", kOther);
+         link_at(d, "A", "MID");
+       }, "A/F.TXT", false, true},
+      {"a link with .. in it", [](const ScratchDir& d) {
+         d.write("X/REAL/F.TXT", "f");
+         d.mkdir("Y");
+         link_at(d, "Y/A", "../X/REAL");
+       }, "Y/A/F.TXT", true, false},
+      {"a loop of links", [](const ScratchDir& d) {
+         link_at(d, "A", "B");
+         link_at(d, "B", "A");
+       }, "A/F.TXT", false, false},
+      {"another user's link in a sticky folder of the run's user", [](const ScratchDir& d) {
+         folder(d, "SHARED", 01777);
+         d.write("REAL/F.TXT", "f");
+         link_at(d, "SHARED/A", "../REAL", kOther);
+       }, "SHARED/A/F.TXT", false, true},
+      {"a file of another user's folder, for root", [](const ScratchDir& d) {
+         folder(d, "THEIRS", 0755, kOther);
+         d.write("THEIRS/F.TXT", "f");
+       }, "THEIRS/F.TXT", geteuid() != 0, true},
+      {"a file of a folder anyone may write, for root", [](const ScratchDir& d) {
+         folder(d, "SHARED", 01777);
+         d.write("SHARED/F.TXT", "f");
+       }, "SHARED/F.TXT", geteuid() != 0, false},
+      {"root's folder inside a folder anyone may write", [](const ScratchDir& d) {
+         folder(d, "SHARED", 01777);
+         d.write("SHARED/MINE/F.TXT", "f");
+       }, "SHARED/MINE/F.TXT", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && geteuid() != 0) continue;  // only root may give a link away
+    ScratchDir dir;
+    c.make(dir);
+    Drives drives("C=" + dir.path(), dir.path());
+    EXPECT_EQ(drives.path_status(dir / c.path).ok(), c.allowed);
+  }
+}
+
+// The drive's folder is the operator's choice: given through a link, "./"
+// or a trailing "/.", it is the folder it names, and a run started in it is
+// on that drive.
+TEST(DrivesWalk, ADrivesFolderIsTheFolderItNames) {
+  ScratchDir dir;
+  dir.mkdir("REAL/HOME");
+  ASSERT_EQ(symlink((dir / "REAL").c_str(), (dir / "LINK").c_str()), 0);
+  for (std::string folder : {"REAL/./HOME", "REAL/HOME/.", "REAL//HOME/", "LINK/HOME", "REAL/../REAL/HOME"}) {
+    SCOPED_TRACE(folder);
+    Drives drives("C=" + dir / folder, dir / "REAL/HOME");
+    EXPECT_EQ(drives.current_directory('C'), std::optional<std::string>("C:\\"));
+    EXPECT_EQ(drives.host_path("C:\\F.TXT"), dir / "REAL/HOME/F.TXT");
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "pc/terminal.h"
 #include "pc/terminal_choice.h"
 #include "host/tty.h"
+#include "host/user.h"
 #include "host/write_all.h"
 #include "run/check.h"
 #include "run/options.h"
@@ -54,6 +55,13 @@ int main(int argc, char** argv) {
   if (read.options.help) return print_and_exit(help_text());
   if (read.options.version) return print_and_exit(std::string("kestrel ") + KESTREL_VERSION + "\n");
 
+  // Before anything is read: every file is then reached with that user's rights.
+  if (read.options.user) {
+    if (std::string problem = act_as_user(*read.options.user); !problem.empty()) {
+      write_all(2, "kestrel: --user=" + *read.options.user + ": " + problem + "\n");
+      return kExitUsage;
+    }
+  }
   // A drive table that cannot be right would send every path astray.
   const char* table = std::getenv("KESTREL_DRIVES");
   if (std::string problem = drive_table_problem(table ? table : ""); !problem.empty()) {

@@ -18,6 +18,8 @@ struct Options {
   bool status = false;
   // --wait-limit: how long to wait for a held destination or tray.
   std::optional<std::chrono::seconds> wait_limit;
+  // --user: the user a run as root acts as throughout.
+  std::optional<std::string> user;
 };
 
 struct ReadOptions {

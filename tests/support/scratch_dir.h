@@ -45,6 +45,10 @@ class ScratchDir {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
   }
+  // Writes a file at a whole path.
+  static void write_at(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
   void mkdir(const std::string& rel) const { std::filesystem::create_directories(path_ + "/" + rel); }
   std::string read(const std::string& rel) const {
     std::ifstream in(path_ + "/" + rel, std::ios::binary);

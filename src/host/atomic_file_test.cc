@@ -1,0 +1,71 @@
+// Named temporaries: made only where the name is free, and what killed runs
+// left swept, whichever kind of temporary the run itself makes.
+#include "host/atomic_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_file_system.h"
+#include "support/scratch_dir.h"
+
+namespace kestrel {
+namespace {
+
+using Fake = test::FakeFileSystem;
+
+// The name this process gives its named temporary for `name`.
+std::string own_temporary(const std::string& name) {
+  return ".~" + name + "." + std::to_string(getpid()) + ".kestrel-tmp";
+}
+
+TEST(NamedTemporary, WhatAnotherMadeAtItsNameIsNeverOpenedOrWrittenThrough) {
+  struct Case {
+    const char* what;
+    void (*make)(const test::ScratchDir& dir, const std::string& at);
+  } cases[] = {
+      {"a link to another file",
+       [](const test::ScratchDir& dir, const std::string& at) {
+         ASSERT_EQ(symlink((dir / "VICTIM").c_str(), at.c_str()), 0);
+       }},
+      {"a file", [](const test::ScratchDir&, const std::string& at) { test::ScratchDir::write_at(at, "planted\n"); }},
+      {"a named pipe", [](const test::ScratchDir&, const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    dir.write("VICTIM", "victim\n");
+    dir.write("STATE.DAT", "old\r\n");
+    c.make(dir, dir / own_temporary("STATE.DAT"));
+    Fake files;
+    files.refuse(Fake::kCreateUnnamed, ErrorKind::kOther);  // as where there are no unnamed files
+    replace_file(dir / "STATE.DAT", "new\r\n", files);
+    EXPECT_EQ(dir.read("STATE.DAT"), "new\r\n");
+    EXPECT_EQ(dir.read("VICTIM"), "victim\n");
+    EXPECT_FALSE(dir.exists(own_temporary("STATE.DAT")));
+  }
+}
+
+TEST(NamedTemporary, ThoseOfDeadRunsAreSweptByARunWithUnnamedFilesToo) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "a run with named temporaries" : "a run with unnamed files");
+    test::ScratchDir dir;
+    dir.write("STATE.DAT", "old\r\n");
+    // No process has a number this large.
+    const std::string dead = ".~OTHER.DAT.2147483646.kestrel-tmp";
+    dir.write(dead, std::string(4096, 'x'));
+    dir.write(".~EMPTY.DAT.2147483645.kestrel-tmp", "");
+    Fake files;
+    if (named) files.refuse(Fake::kCreateUnnamed, ErrorKind::kOther);
+    replace_file(dir / "STATE.DAT", "new\r\n", files);
+    EXPECT_FALSE(dir.exists(dead));
+    EXPECT_FALSE(dir.exists(".~EMPTY.DAT.2147483645.kestrel-tmp"));
+    EXPECT_EQ(dir.read("STATE.DAT"), "new\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
