@@ -39,8 +39,8 @@ const OptionRow kOptions[] = {
                              "destination; change nothing",
      [](Options& o, const std::string&) { o.status = true; return std::string(); }},
     {{"wait-limit", 0, "SECONDS"}, "wait at most SECONDS for a held destination or tray", read_wait_limit},
-    {{"user", 0, "NAME"}, "act as the user NAME (a name or a number) throughout,\n"
-                          "as root over folders that user keeps",
+    {{"user", 0, "NAME"}, "act as the user NAME (a name or number) throughout:\n"
+                          "root's way to rotate a home that user keeps",
      [](Options& o, const std::string& value) {
        if (value.empty()) return std::string("--user takes a user name or number");
        o.user = value;

@@ -1,6 +1,7 @@
 // The command line: every option, the help and version texts, what a
 // mistyped line gets, and output that cannot be written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -64,12 +65,13 @@ TEST(Options, EachOptionAndEachMistake) {
       {{"--wait-limit=9999999999"}, 2, Shows::kNothing,
        "kestrel: --wait-limit takes a whole number of seconds, not '9999999999'"},
       {{"--wait-limit=5", "--help"}, 0, Shows::kHelp, ""},
+      {{"--user="}, 2, Shows::kNothing, "kestrel: --user takes a user name or number"},
   };
   Home home;
   std::string help = home.run_plain({"--help"}).out;
   ASSERT_TRUE(help.starts_with("usage: kestrel [-")) << help;
   for (const char* line : {"\n  -h, --help ", "\n  -V, --version ", "\n      --check ", "\n      --status ",
-                           "\n      --wait-limit=SECONDS ", "\n  -q, --quiet "})
+                           "\n      --wait-limit=SECONDS ", "\n      --user=NAME ", "\n  -q, --quiet "})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 80u) << "fits an 80-column terminal: " << help.substr(start, end - start);
@@ -175,6 +177,19 @@ TEST(Options, TheInterpreterHasAHelpAndAVersion) {
   PlainRun bare = run("");
   EXPECT_EQ(bare.exit_status, 1);
   EXPECT_EQ(bare.err, "usage: kestrel-command /C command-line\n");
+}
+
+// A user that cannot be acted as ends the run before anything is read.
+TEST(Options, AUserThatCannotBeActedAsIsRefusedBeforeAnythingIsRead) {
+  Home home;
+  PlainRun unknown = home.run_plain({"--user=no-such-user-here"});
+  EXPECT_EQ(unknown.exit_status, 2);
+  EXPECT_EQ(unknown.err, "kestrel: --user=no-such-user-here: no user named 'no-such-user-here'\n");
+  EXPECT_FALSE(home.exists("~DIR.TMP"));
+  if (geteuid() == 0) return;
+  PlainRun other = home.run_plain({"--user=0"});
+  EXPECT_EQ(other.exit_status, 2);
+  EXPECT_EQ(other.err, "kestrel: --user=0: only root may act as another user\n");
 }
 
 }  // namespace
