@@ -3,7 +3,6 @@
 // terminal, the run waits for a key before it ends.
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/error_trap.h"
 #include "core/text_line.h"
@@ -14,11 +13,24 @@ namespace kestrel {
 
 namespace {
 
-// "Hit any key": raw mode without echo, keys typed before the prompt dropped.
-void wait_for_key() {
-  write_all(1, "\r\nHit any key to return to system");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  if (wait_for_key_press()) write_all(1, "\r\n");
+// Writes report text on standard output: on a drawn screen through the
+// screen model, in its colours (7 on 0 since the slide check) and at its
+// cursor, so that the terminal shows it as the screen holds it, not in
+// whatever colours were sent last; otherwise as it is.
+void say(RunState& s, std::string_view text) {
+  if (!s.screen.on_terminal()) {
+    write_all(1, text);
+    return;
+  }
+  s.screen.write_teletype(text);
+  s.screen.flush();
+}
+
+// "Hit any key": raw mode without echo, keys typed before the prompt's pause
+// ends dropped.
+void wait_for_key(RunState& s) {
+  say(s, "\r\nHit any key to return to system");
+  if (wait_for_key_press(std::chrono::milliseconds(500))) say(s, "\r\n");
 }
 
 }  // namespace
@@ -32,18 +44,18 @@ std::string unhandled_failure_line(const Failure& failure, std::string_view task
 
 void report_unhandled(RunState& s, const Failure& failure, std::string_view task) {
   s.handling = true;
-  s.screen.flush();
-  std::string line = "\r\n" + escape_controls(unhandled_failure_line(failure, task)) + "\r\n";
-  write_all(1, line);
+  say(s, "\r\n" + escape_controls(unhandled_failure_line(failure, task)) + "\r\n");
   try {
     s.channels.close_all();
   } catch (const Failure&) {
     // Already reporting; the files are closed as far as they can be.
   }
-  if (s.screen.on_terminal()) write_all(1, "\x1b[?25h");
+  if (s.screen.on_terminal()) write_all(1, "\x1b[?25h");  // the cursor, for the prompt
   // Only a run that draws its screen stops for a key: one that draws nothing
   // (quiet, a dumb or small terminal) was not meant to wait for anybody.
-  if (s.screen.on_terminal() && is_terminal(0)) wait_for_key();
+  if (s.screen.on_terminal() && is_terminal(0)) wait_for_key(s);
+  // The terminal is left with its own colours and its cursor shown.
+  s.screen.release_terminal();
   throw RunEnded{kExitUnhandled};
 }
 

@@ -3,6 +3,7 @@
 // drawing itself is in terminal.h.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 namespace kestrel {
@@ -10,9 +11,10 @@ namespace kestrel {
 // Whether the stream `fd` (0 standard input, 1 standard output) is a terminal.
 bool is_terminal(int fd);
 
-// Waits for one key on standard input, read raw and without echo; keys
-// typed before the call are dropped. False at once if it is no terminal.
-bool wait_for_key_press();
+// Waits for one key on standard input, read raw and without echo, after a
+// pause of `pause`; keys typed before the pause ends are dropped, and none
+// is echoed, during the pause either. False at once if it is no terminal.
+bool wait_for_key_press(std::chrono::milliseconds pause);
 
 // On SIGINT, SIGTERM and SIGHUP: write what was last remembered and end
 // with status 128 + the signal number.

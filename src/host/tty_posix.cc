@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "host/tty.h"
 
@@ -26,14 +27,17 @@ void on_signal(int sig) {
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
-bool wait_for_key_press() {
+bool wait_for_key_press(std::chrono::milliseconds pause) {
   termios saved;
   if (tcgetattr(0, &saved) != 0) return false;
   termios raw = saved;
   raw.c_lflag &= ~(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // Without echo from before the pause: a key pressed early is dropped
+  // unseen, rather than echoed and then dropped.
   tcsetattr(0, TCSANOW, &raw);
+  std::this_thread::sleep_for(pause);
   tcflush(0, TCIFLUSH);
   char key;
   ssize_t ignored = ::read(0, &key, 1);

@@ -89,11 +89,12 @@ bool is_terminal(int fd) {
   return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }
 
-bool wait_for_key_press() {
+bool wait_for_key_press(std::chrono::milliseconds pause) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved;
   if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &saved)) return false;
   SetConsoleMode(in, saved & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  Sleep(static_cast<DWORD>(pause.count()));
   FlushConsoleInputBuffer(in);
   for (;;) {
     INPUT_RECORD record;

@@ -407,6 +407,9 @@ TEST(Signals, EachEndsTheRunAndRestoresTheTerminal) {
   }
 }
 
+// A tray folder the user may not write, and no state file yet: the report
+// and its prompt stand on the screen in 7 on 0, below the slide check's
+// listing, and the terminal is left in its own colours.
 TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
   Home home;
   home.tray("T/T.TRY", "C:\\O.TXT", {"A.TXT,a", "B.TXT,b"});
@@ -415,27 +418,52 @@ TEST(UnhandledFailure, AStateFileThatCannotBeCreatedGivesTheReport) {
   chmod(home.dir().path().c_str(), 0777);
   chmod(home.path("T").c_str(), 0555);
   chmod(home.path("O.TXT").c_str(), 0666);
-  PtyOptions options;
-  // Root runs it as "nobody"; an ordinary user, whom the modes refuse as
-  // well, runs it as they are.
-  options.argv = {program_for_anyone("kestrel")};
-  if (running_as_root())
-    options.argv.insert(options.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  options.env = home.environment();
-  options.cwd = home.dir().path();
-  options.input = "k";
+  auto options_for = [&](const std::string& input, double settle_seconds) {
+    PtyOptions options;
+    // Root runs it as "nobody"; an ordinary user, whom the modes refuse as
+    // well, runs it as they are.
+    options.argv = {program_for_anyone("kestrel")};
+    if (running_as_root())
+      options.argv.insert(options.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    options.env = home.environment();
+    options.cwd = home.dir().path();
+    options.input = input;
+    options.settle_after = "system";  // the last word of the prompt
+    options.settle_seconds = settle_seconds;
+    return options;
+  };
   // Keys typed before the prompt's pause ends are dropped.
-  options.settle_after = "Hit any key to return to system";
-  options.settle_seconds = 1.5;
-  PtyRun run = run_on_pty(options);
+  PtyRun run = run_on_pty(options_for("k", 1.5));
   EXPECT_EQ(run.exit_status, 3) << run.raw_output;
-  // The operation and the file in plain words, then the host's reason.
-  EXPECT_NE(run.raw_output.find("\nUnhandled failure while creating the state file C:\\T\\T.DAT: Permission denied\r"),
-            std::string::npos)
-      << run.raw_output;
-  EXPECT_NE(run.raw_output.find("Hit any key to return to system"), std::string::npos) << run.raw_output;
+  // The operation and the file in plain words, then the host's reason, and
+  // the prompt: each cell in 7 on 0, as the screen's colours stand.
+  int row = 1;
+  while (row < 24 && !run.row_text(row).starts_with("Unhandled failure")) ++row;
+  std::string line = "Unhandled failure while creating the state file C:\\T\\T.DAT: Permission denied";
+  expect_text(run, row, 1, line, 7, 0);
+  expect_text(run, row + 2, 1, "Hit any key to return to system", 7, 0);
+  for (int col = 1; col <= 80; ++col) {
+    for (int r : {row, row + 1, row + 2}) {
+      ScreenCell cell = run.cell(r, col);
+      ASSERT_TRUE(cell.fg == 7 && cell.bg == 0) << "row " << r << " col " << col << "\n" << describe_row(run, r);
+    }
+  }
+  EXPECT_EQ(run.row_text(row + 2), "Hit any key to return to system") << "the key is not echoed";
   EXPECT_EQ(run.raw_output.find("KESTREL ERROR"), std::string::npos) << "no error screen";
+  // The colours are reset after the last that were set, and the cursor shown.
+  std::string tail = run.raw_output.substr(run.raw_output.rfind("\x1b[0;"));
+  EXPECT_NE(tail.find("\x1b[0m"), std::string::npos) << tail;
+  EXPECT_EQ(run.raw_output.substr(run.raw_output.size() - 6), "\x1b[?25h");
   EXPECT_FALSE(home.exists("T/T.DAT"));
+
+  // A key pressed during the prompt's pause is dropped without an echo: the
+  // run still waits for one.
+  PtyOptions early = options_for("k", 0.1);
+  early.timeout_seconds = 2;
+  PtyRun waiting = run_on_pty(early);
+  EXPECT_TRUE(waiting.timed_out);
+  EXPECT_EQ(waiting.row_text(row + 2), "Hit any key to return to system") << describe_row(waiting, row + 2);
+  EXPECT_EQ(waiting.raw_output.find('k', waiting.raw_output.find("system")), std::string::npos) << waiting.raw_output;
 }
 
 // Root's timer over a show folder that a user keeps: the state file and the
