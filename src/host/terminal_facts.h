@@ -21,4 +21,7 @@ struct TerminalFacts {
 // variables; the codeset after the locale is taken into effect.
 TerminalFacts terminal_facts(int fd);
 
+// The size of the terminal on `fd` as it says it now; false when it does not.
+bool terminal_size(int fd, int* rows, int* columns);
+
 }  // namespace kestrel

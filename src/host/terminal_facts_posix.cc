@@ -8,6 +8,14 @@
 
 namespace kestrel {
 
+bool terminal_size(int fd, int* rows, int* columns) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return false;
+  *rows = size.ws_row;
+  *columns = size.ws_col;
+  return true;
+}
+
 namespace {
 
 std::optional<std::string> variable(const char* name) {
@@ -23,11 +31,7 @@ TerminalFacts terminal_facts(int fd) {
   facts.is_terminal = is_terminal(fd);
   facts.term = variable("TERM");
   facts.no_color = variable("NO_COLOR");
-  winsize size{};
-  if (facts.is_terminal && ioctl(fd, TIOCGWINSZ, &size) == 0) {
-    facts.rows = size.ws_row;
-    facts.columns = size.ws_col;
-  }
+  if (facts.is_terminal) terminal_size(fd, &facts.rows, &facts.columns);
   facts.codeset = locale_codeset();
   return facts;
 }

@@ -22,6 +22,15 @@ std::optional<std::string> variable(const char* name) {
 
 }  // namespace
 
+bool terminal_size(int fd, int* rows, int* columns) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (h == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(h, &info)) return false;
+  *rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  *columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return true;
+}
+
 TerminalFacts terminal_facts(int fd) {
   TerminalFacts facts;
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -29,11 +38,7 @@ TerminalFacts terminal_facts(int fd) {
   facts.term = variable("TERM");
   if (facts.is_terminal && !facts.term) facts.term = "windows-console";
   facts.no_color = variable("NO_COLOR");
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (facts.is_terminal && GetConsoleScreenBufferInfo(h, &info)) {
-    facts.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    facts.columns = info.srWindow.Right - info.srWindow.Left + 1;
-  }
+  if (facts.is_terminal) terminal_size(fd, &facts.rows, &facts.columns);
   facts.codeset = locale_codeset();
   return facts;
 }

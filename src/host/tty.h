@@ -16,6 +16,10 @@ bool is_terminal(int fd);
 // is echoed, during the pause either. False at once if it is no terminal.
 bool wait_for_key_press(std::chrono::milliseconds pause);
 
+// The number of times the terminal's size has changed since the first call;
+// it only grows. Cheap enough to ask before every draw.
+unsigned long terminal_size_changes();
+
 // On SIGINT, SIGTERM and SIGHUP: write what was last remembered and end
 // with status 128 + the signal number.
 void restore_terminal_on_signals();

@@ -15,6 +15,10 @@ char g_restore[64];
 volatile sig_atomic_t g_restore_len = 0;
 volatile sig_atomic_t g_restore_fd = -1;
 
+volatile sig_atomic_t g_size_changes = 0;
+
+void on_size_change(int) { g_size_changes = g_size_changes + 1; }
+
 void on_signal(int sig) {
   if (g_restore_fd >= 0 && g_restore_len > 0) {
     ssize_t ignored = ::write(g_restore_fd, g_restore, static_cast<size_t>(g_restore_len));
@@ -26,6 +30,19 @@ void on_signal(int sig) {
 }  // namespace
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+unsigned long terminal_size_changes() {
+  // SIGWINCH counts the changes; calls it interrupts go on (SA_RESTART).
+  static const bool watching = [] {
+    struct sigaction sa {};
+    sa.sa_handler = on_size_change;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    return sigaction(SIGWINCH, &sa, nullptr) == 0;
+  }();
+  (void)watching;
+  return static_cast<unsigned long>(g_size_changes);
+}
 
 bool wait_for_key_press(std::chrono::milliseconds pause) {
   termios saved;

@@ -83,6 +83,23 @@ bool prepare_console(HANDLE h) {
 
 }  // namespace win32
 
+// A console sends no signal when its window changes size: the size is
+// compared with the one seen at the last call.
+unsigned long terminal_size_changes() {
+  static unsigned long changes = 0;
+  static SHORT rows = -1;
+  static SHORT columns = -1;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(out, &info)) return changes;
+  SHORT now_rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  SHORT now_columns = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+  if (rows >= 0 && (now_rows != rows || now_columns != columns)) ++changes;
+  rows = now_rows;
+  columns = now_columns;
+  return changes;
+}
+
 bool is_terminal(int fd) {
   DWORD mode;
   HANDLE h = handle_of(fd);

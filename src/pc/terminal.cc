@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/code_page.h"
+#include "host/terminal_facts.h"
 #include "host/tty.h"
 #include "host/write_all.h"
 
@@ -17,7 +18,7 @@ std::string cursor_to(int row, int col) { return "\x1b[" + std::to_string(row) +
 }  // namespace
 
 Terminal::Terminal(int fd, TerminalProfile profile)
-    : fd_(fd), colour_(profile.colour), utf8_(is_utf8_codeset(profile.codeset)) {
+    : fd_(fd), colour_(profile.colour), utf8_(is_utf8_codeset(profile.codeset)), size_changes_(terminal_size_changes()) {
   if (!utf8_) encoder_ = std::make_unique<CharacterEncoder>(profile.codeset);
   for (int b = 0; b < 256; ++b) {
     auto byte = static_cast<uint8_t>(b);
@@ -88,6 +89,19 @@ void Terminal::note_clear(uint8_t attr) {
 }
 
 void Terminal::draw(const Screen::Cells& cells, int cursor_row, int cursor_col) {
+  // A terminal that changed size has lost what was drawn on it: the screen
+  // is drawn again whole while the terminal can show it, and not at all
+  // while it is too small.
+  if (unsigned long changes = terminal_size_changes(); changes != size_changes_) {
+    size_changes_ = changes;
+    int rows = 0;
+    int columns = 0;
+    fits_ = !terminal_size(fd_, &rows, &columns) || (rows >= kLeastRows && columns >= kLeastColumns);
+    known_ = false;
+    attr_ = -1;
+    at_ = -1;
+  }
+  if (!fits_) return;
   std::string out;
   if (!cursor_hidden_) {
     out += "\x1b[?25l";

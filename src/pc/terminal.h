@@ -1,7 +1,8 @@
 // Draws the text screen on an ANSI/VT terminal, from its top-left corner.
 // Only the cells that changed since the last draw are sent, batched into one
 // write; the attributes and the cursor position the terminal already has are
-// not sent again. Rows 1 to 24 are drawn, never row 25: every row kestrel
+// not sent again. After the terminal changes size, the next draw sends the
+// whole screen again, or nothing while the terminal is smaller than 80x24. Rows 1 to 24 are drawn, never row 25: every row kestrel
 // itself writes lies within them, and a terminal of the usual 80x24 must not
 // scroll. The sequences used:
 //   ESC [ row ; col H        move the cursor
@@ -78,6 +79,8 @@ class Terminal {
   uint8_t clear_attr_ = 0x07;
   bool cursor_hidden_ = false;
   size_t bytes_written_ = 0;
+  unsigned long size_changes_;  // as terminal_size_changes() counted them at the last draw
+  bool fits_ = true;            // the terminal is large enough to show the screen
 };
 
 }  // namespace kestrel

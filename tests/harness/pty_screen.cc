@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -119,6 +120,13 @@ class Terminal {
     vterm_screen_reset(screen_, 1);
   }
   ~Terminal() { vterm_free(vt_); }
+
+  void resize(int rows, int cols) {
+    vterm_set_size(vt_, rows, cols);
+    vterm_screen_flush_damage(screen_);
+    rows_ = rows;
+    cols_ = cols;
+  }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -273,6 +281,7 @@ class Session {
       : options_(options),
         terminal_(options.rows, options.cols),
         child_(options),
+        started_(Clock::now()),
         deadline_(Clock::now() + seconds(options.timeout_seconds)),
         last_output_(Clock::now()) {}
 
@@ -288,9 +297,24 @@ class Session {
  private:
   void step() {
     if (child_.wait(WNOHANG)) return;
+    resize_when_due();
     if (!settled_ && awaited_output_seen() && Clock::now() - last_output_ >= seconds(options_.settle_seconds))
       settle();
     pump(kPollMillis);
+  }
+
+  void resize_when_due() {
+    if (resized_ == options_.resizes.size()) return;
+    const PtyOptions::Resize& next = options_.resizes[resized_];
+    if (Clock::now() - started_ < seconds(next.after_seconds)) return;
+    read_output();  // what came before the change counts as before it
+    run_.output_at_resize.push_back(run_.raw_output.size());
+    terminal_.resize(next.rows, next.cols);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(next.rows);
+    size.ws_col = static_cast<unsigned short>(next.cols);
+    ioctl(child_.master(), TIOCSWINSZ, &size);
+    ++resized_;
   }
 
   bool timed_out() {
@@ -364,12 +388,14 @@ class Session {
   const PtyOptions& options_;
   Terminal terminal_;
   Child child_;
+  Clock::time_point started_;
   Clock::time_point deadline_;
   Clock::time_point last_output_;
   PtyRun run_;
   bool settled_ = false;
   bool eof_ = false;
   size_t typed_ = 0;
+  size_t resized_ = 0;
 };
 
 }  // namespace

@@ -59,6 +59,8 @@ struct PtyRun : Screen {
   // The screen the first time the program went quiet (see PtyOptions), or the
   // final screen if it never did. Useful when the program clears on exit.
   Screen settled{};
+  // How much of raw_output had been written when each resize was made.
+  std::vector<size_t> output_at_resize{};
 };
 
 struct PtyOptions {
@@ -79,6 +81,15 @@ struct PtyOptions {
   std::string settle_after{};
   std::string input{};                         // bytes typed once settled
   std::function<void(pid_t)> while_running{};  // called once, once settled
+  // Size changes, each `after_seconds` from the start: the pseudo-terminal
+  // and the emulated terminal take the new size, as a window resized by
+  // its user does, and the program gets SIGWINCH.
+  struct Resize {
+    double after_seconds;
+    int rows;
+    int cols;
+  };
+  std::vector<Resize> resizes{};
 };
 
 // Starts the program, waits for it to exit (killing it with SIGKILL after the

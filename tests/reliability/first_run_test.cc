@@ -161,5 +161,48 @@ TEST(FirstRun, ATabBeforeColumn17SaysWhatColumn17Holds) {
                          "host path " + home.path("trays/NONE.TRY") + "\\x09)\n");
 }
 
+// Two linear trays, so that a run draws for about three seconds.
+void two_linear_trays(const Home& home) {
+  home.tray("A/A.TRY", "C:\\A.TXT", {"A1.TXT, first of A", "A2.TXT, second of A"});
+  home.tray("B/B.TRY", "C:\\B.TXT", {"B1.TXT, first of B", "B2.TXT, second of B"});
+  home.config({Home::config_line("LINEAR", "C:\\A\\A.TRY"), Home::config_line("LINEAR", "C:\\B\\B.TRY")});
+}
+
+// A window resized during a run: the screen is drawn again whole while the
+// terminal is 80x24 or larger, not at all while it is smaller, and whole
+// again when it grows back, so that it ends as a run without a resize ends.
+TEST(FirstRun, AResizedTerminalGetsTheWholeScreenAgain) {
+  Home reference_home;
+  two_linear_trays(reference_home);
+  PtyRun reference = reference_home.run_on_terminal();
+  ASSERT_EQ(reference.exit_status, 0) << reference.raw_output;
+
+  Home home;
+  two_linear_trays(home);
+  PtyOptions options;
+  options.argv = {home.kestrel()};
+  options.env = home.environment();
+  options.cwd = home.dir().path();
+  options.resizes = {{0.4, 30, 100}, {1.2, 20, 60}, {2.4, 25, 80}};
+  PtyRun run = run_on_pty(options);
+  ASSERT_EQ(run.exit_status, 0) << run.raw_output;
+  ASSERT_EQ(run.output_at_resize.size(), 3u) << "the run ended before the last resize";
+  const std::string& out = run.raw_output;
+  size_t grown = run.output_at_resize[0], shrunk = run.output_at_resize[1], back = run.output_at_resize[2];
+  EXPECT_NE(out.substr(grown, shrunk - grown).find("\x1b[2J"), std::string::npos) << "drawn again whole";
+  EXPECT_EQ(out.substr(shrunk, back - shrunk), "") << "nothing drawn on a terminal too small for the screen";
+  EXPECT_NE(out.find("\x1b[2J", back), std::string::npos) << "drawn again whole once large enough";
+  // The emulated terminal lost the screen when it shrank; what it shows at
+  // the end was drawn after it grew back, and is the screen a run without a
+  // resize ends on (the free space of the disk aside).
+  for (int row = 1; row <= 24; ++row) {
+    if (reference.row_text(row).find("bytes free") != std::string::npos) continue;
+    EXPECT_EQ(run.row_text(row), reference.row_text(row)) << "row " << row;
+    for (int col = 1; col <= 80; ++col) {
+      ASSERT_EQ(run.cell(row, col), reference.cell(row, col)) << "row " << row << " col " << col;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::test
