@@ -95,9 +95,10 @@ void make_fifo(Home& h, const std::string& rel) {
   ASSERT_EQ(mkfifo(h.path(rel).c_str(), 0666), 0) << rel;
 }
 
-// A device node like /dev/null, inside the scratch tree.
+// A device node like /dev/null, inside the scratch tree. Only root may make
+// one: a row that does skips first, for a skip here would end this helper
+// alone, and the row's setup would go on.
 void make_device(Home& h, const std::string& rel) {
-  if (!running_as_root()) GTEST_SKIP() << "making a device node needs root";
   h.dir().mkdir(std::filesystem::path(rel).parent_path().string());
   std::remove(h.path(rel).c_str());
   ASSERT_EQ(mknod(h.path(rel).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << rel << " (mknod needs root)";
@@ -108,9 +109,9 @@ void make_link(Home& h, const std::string& rel, const std::string& target) {
   ASSERT_EQ(symlink(target.c_str(), h.path(rel).c_str()), 0) << rel;
 }
 
-// Makes `uid` the owner of the link itself; only root may.
+// Makes `uid` the owner of the link itself; only root may, so a row that
+// does skips first.
 void give_link(Home& h, const std::string& rel, uid_t uid) {
-  if (!running_as_root()) GTEST_SKIP() << "giving a link to another user needs root";
   ASSERT_EQ(lchown(h.path(rel).c_str(), uid, uid), 0) << rel;
 }
 
@@ -382,6 +383,7 @@ std::vector<Row> rows() {
       {"the state file is a named pipe", [](Home& h) { base(h); make_fifo(h, "T/A.DAT"); }, 3, "", {}},
       {"the state file is a link to a device",
        [](Home& h) {
+         if (!running_as_root()) GTEST_SKIP() << "making a device node needs root";
          base(h);
          make_device(h, "DEV/NULL.DEV");
          make_link(h, "T/A.DAT", "../DEV/NULL.DEV");
@@ -392,6 +394,7 @@ std::vector<Row> rows() {
       // here, over a link another user made in root's folder.
       {"the state file is another user's link in root's folder: refused",
        [](Home& h) {
+         if (!running_as_root()) GTEST_SKIP() << "giving a link to another user needs root";
          base(h);
          h.write("KEEP/STATE.TXT", line("A.TXT"));
          make_link(h, "T/A.DAT", "../KEEP/STATE.TXT");
@@ -402,6 +405,7 @@ std::vector<Row> rows() {
       // owner's link there is not followed either: the tray is refused whole.
       {"the state file is a link of its folder's owner, not root: refused",
        [](Home& h) {
+         if (!running_as_root()) GTEST_SKIP() << "giving a link to another user needs root";
          base(h);
          h.write("KEEP/STATE.TXT", line("A.TXT"));
          make_link(h, "T/A.DAT", "../KEEP/STATE.TXT");
@@ -425,12 +429,18 @@ std::vector<Row> rows() {
        recorded("B.TXT")},
       {"the destination is a named pipe", [](Home& h) { base(h); make_fifo(h, "O.TXT"); }, 1, kSharing,
        recorded("B.TXT")},
-      {"the destination is a device", [](Home& h) { base(h); make_device(h, "O.TXT"); }, 1, kUpdateDestination,
+      {"the destination is a device",
+       [](Home& h) {
+         if (!running_as_root()) GTEST_SKIP() << "making a device node needs root";
+         base(h);
+         make_device(h, "O.TXT");
+       }, 1, kUpdateDestination,
        recorded("B.TXT")},
       {"the destination is a link to /dev/zero", [](Home& h) { base(h); make_link(h, "O.TXT", "/dev/zero"); }, 1,
        kUpdateDestination, recorded("B.TXT")},
       {"the destination is another user's link in root's folder: refused",
        [](Home& h) {
+         if (!running_as_root()) GTEST_SKIP() << "giving a link to another user needs root";
          base(h);
          h.write("SHOW/REAL.TXT", "old\n");
          make_link(h, "O.TXT", "SHOW/REAL.TXT");
@@ -571,7 +581,12 @@ std::vector<Row> rows() {
        1, kUpdateDestination, recorded("B.TXT")},
       {"a slide that is a named pipe", [](Home& h) { base(h); make_fifo(h, "T/B.TXT"); }, 1, kUpdateDestination,
        recorded("B.TXT")},
-      {"a slide that is a device", [](Home& h) { base(h); make_device(h, "T/B.TXT"); }, 1, kUpdateDestination,
+      {"a slide that is a device",
+       [](Home& h) {
+         if (!running_as_root()) GTEST_SKIP() << "making a device node needs root";
+         base(h);
+         make_device(h, "T/B.TXT");
+       }, 1, kUpdateDestination,
        recorded("B.TXT")},
       {"a slide that is a link to /dev/zero", [](Home& h) { base(h); make_link(h, "T/B.TXT", "/dev/zero"); }, 1,
        kUpdateDestination, recorded("B.TXT")},

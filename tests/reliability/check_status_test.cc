@@ -109,14 +109,13 @@ TEST(Check, TheInterpreterAndTheHomeFolderAreWhatTheRunNeedsFirst) {
   EXPECT_EQ(missing.out,
             "KESTREL ERROR: Unable to determine home directory! (C:\\NOWHERE\\COMMAND.COM: No such file or directory)\n");
 
-  // The listing could not be written into a home folder an ordinary user may
-  // not write.
+  // The listing could not be written into a home folder its user may not
+  // write: root's run steps down to "nobody", an ordinary user's stays that
+  // user, whom the mode refuses as well.
   home.set_environment("COMSPEC=");
-  std::filesystem::permissions(home.dir().path(), std::filesystem::perms::owner_all |
-                                                      std::filesystem::perms::group_read |
-                                                      std::filesystem::perms::group_exec |
-                                                      std::filesystem::perms::others_read |
-                                                      std::filesystem::perms::others_exec);
+  namespace fs = std::filesystem;
+  fs::permissions(home.dir().path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   RunSettings settings;
   settings.unprivileged = true;
   settings.arguments = {"--check"};
@@ -124,6 +123,7 @@ TEST(Check, TheInterpreterAndTheHomeFolderAreWhatTheRunNeedsFirst) {
   Outcome unwritable = run_plain(home, settings);
   EXPECT_EQ(unwritable.exit_status, 1) << unwritable.err;
   EXPECT_EQ(unwritable.out, "KESTREL ERROR: Unable to determine home directory! (C:\\: Permission denied)\n");
+  fs::permissions(home.dir().path(), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(changed_paths(before, snapshot_tree(home.dir().path())), std::vector<std::string>{});
 }
 
