@@ -7,7 +7,7 @@ cmake_path(ABSOLUTE_PATH kestrel_bindir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
   NORMALIZE OUTPUT_VARIABLE bindir)
 set(KESTREL "${bindir}/kestrel")
 
-# install_timer(FILE FOLDER): FILE of examples/timers/, less any .in, into
+# install_timer(FILE FOLDER): FILE of package/timers/, less any .in, into
 # FOLDER under the prefix.
 function(install_timer file folder)
   cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
@@ -18,8 +18,8 @@ function(install_timer file folder)
   set(CMAKE_INSTALL_MANIFEST_FILES ${CMAKE_INSTALL_MANIFEST_FILES} "${target}" PARENT_SCOPE)
 endfunction()
 
-foreach(folder lib/systemd/user "${kestrel_docdir}/examples/timers")
+foreach(folder lib/systemd/user "${kestrel_docdir}/timers")
   install_timer(kestrel.service.in "${folder}")
   install_timer(kestrel.timer "${folder}")
 endforeach()
-install_timer(crontab.in "${kestrel_docdir}/examples/timers")
+install_timer(crontab.in "${kestrel_docdir}/timers")

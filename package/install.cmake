@@ -1,8 +1,10 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB`
 # builds from the same rules. Both use one layout under the install prefix:
-# the two programs in bin/, the manual pages compressed, the examples and the
-# Debian copyright and changelog in share/doc/kestrel/, and the systemd user
-# units in lib/systemd/user/, where systemd looks under /usr and /usr/local.
+# the two programs in bin/, the manual pages compressed, the example home in
+# share/doc/kestrel/examples/ with the cron line and units beside it in
+# share/doc/kestrel/timers/, the Debian copyright and changelog in
+# share/doc/kestrel/, and the systemd user units in lib/systemd/user/, where
+# systemd looks under /usr and /usr/local.
 
 include(GNUInstallDirs)
 install(TARGETS kestrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -33,12 +35,13 @@ install(FILES package/copyright ${packaged}/changelog.gz DESTINATION ${CMAKE_INS
 # written when installing, from the prefix of that install: `cmake --install`
 # with its default /usr/local, `--prefix`, or the package's /usr.
 install(CODE "
-  set(kestrel_timers_in \"${CMAKE_SOURCE_DIR}/examples/timers\")
+  set(kestrel_timers_in \"${CMAKE_SOURCE_DIR}/package/timers\")
   set(kestrel_bindir \"${CMAKE_INSTALL_BINDIR}\")
   set(kestrel_docdir \"${CMAKE_INSTALL_DOCDIR}\")
 ")
 install(SCRIPT package/install-timers.cmake)
-install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples PATTERN timers EXCLUDE)
+# The example home holds only what a home needs; the timers go beside it.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The Debian package. The address below is a stand-in until the project has
 # one of its own: whoever publishes the package sets theirs with

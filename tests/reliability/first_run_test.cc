@@ -4,7 +4,9 @@
 // each say what is wrong and where on the host it is.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "runs.h"
 #include "tree_snapshot.h"
@@ -159,6 +161,35 @@ TEST(FirstRun, ATabBeforeColumn17SaysWhatColumn17Holds) {
   Outcome counted = run_plain(home, {.arguments = {"--check"}});
   EXPECT_EQ(counted.out, "KESTREL ERROR: Error opening slide tray file! (KESTREL.CFG:2: C:\\TRAYS\\NONE.TRY\\x09, "
                          "host path " + home.path("trays/NONE.TRY") + "\\x09)\n");
+}
+
+std::string source_file(const std::string& rel) {
+  std::ifstream in(fs::path(KESTREL_SOURCE_DIR) / rel, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first line of `text` that starts with `prefix`.
+std::string line_starting(const std::string& text, const std::string& prefix) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, prefix.size(), prefix) == 0) return text.substr(at, end - at);
+    at = end + 1;
+  }
+  return {};
+}
+
+// What kestrel(1) shows as the cron line is the line installed for the
+// package's /usr/bin/kestrel, and the example home holds no timer file.
+TEST(FirstRun, TheManualsCronLineIsTheInstalledOne) {
+  std::string installed = line_starting(source_file("package/timers/crontab.in"), "*/15 ");
+  ASSERT_FALSE(installed.empty());
+  installed.replace(installed.find("@KESTREL@"), 9, "/usr/bin/kestrel");
+  std::string shown = line_starting(source_file("doc/kestrel.1"), "*/15 ");
+  for (auto [roff, text] : {std::pair{"\\-", "-"}, std::pair{"\\(aq", "'"}, std::pair{"\\e", "\\"}})
+    for (size_t at = 0; (at = shown.find(roff, at)) != std::string::npos; at += std::strlen(text))
+      shown.replace(at, std::strlen(roff), text);
+  EXPECT_EQ(shown, installed);
+  EXPECT_FALSE(fs::exists(fs::path(KESTREL_SOURCE_DIR) / "examples" / "timers"));
 }
 
 // Two linear trays, so that a run draws for about three seconds.
