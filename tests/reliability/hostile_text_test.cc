@@ -94,7 +94,11 @@ TEST(HostileText, TheUnhandledFailureReportAndTheCommandLineAreEscapedToo) {
     home.write("O.TXT", "old\n");
     home.config({Home::config_line("LINEAR", "C:\\T\\A\x1b[2J.TRY")});
     std::filesystem::permissions(home.dir().path(), std::filesystem::perms::all);
-    std::filesystem::permissions(home.path("T"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+    // No one may create the state file: not "nobody", whom root's run steps
+    // down to, nor an ordinary user, whose run stays that user.
+    std::filesystem::permissions(home.path("T"), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec |
+                                                     std::filesystem::perms::group_read |
                                                      std::filesystem::perms::group_exec |
                                                      std::filesystem::perms::others_read |
                                                      std::filesystem::perms::others_exec);
