@@ -11,20 +11,16 @@ endif()
 
 set(KESTREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, for the Windows tests")
 
-# Test sources (from src/) that only a POSIX host can run.
-set(kestrel_posix_only_tests
-  config/configuration_file_test.cc config/home_directory_test.cc config/slide_tray_file_test.cc
-  core/error_trap_test.cc
-  host/clock_test.cc
-  # mingw-w64's getopt_long says "requires an argument" for "--help=1";
-  # back in once the command line is read by the portable parser.
-  host/command_line_test.cc
-  interpreter/copy_test.cc interpreter/dir_test.cc interpreter/process_runner_test.cc
-  interpreter/run_program_test.cc
-  pc/channels_test.cc pc/drives_test.cc pc/terminal_test.cc
-  present/destination_update_test.cc present/status_screen_test.cc
-  rotation/select_linear_test.cc rotation/select_random_test.cc rotation/state_file_test.cc
-  run/home_probe_test.cc run/run_driver_test.cc run/tray_turn_test.cc)
+# A test source needs a POSIX host when it includes a POSIX header or a test
+# support header built on them (scratch folders in POSIX paths, users,
+# pseudo-terminals), or sets variables with setenv. Such files are left out
+# of the Windows test build, and the configure step names each one.
+set(kestrel_posix_test_pattern
+  "#include <(unistd|fcntl|termios|pwd|grp|dirent|spawn|poll|pty|dlfcn)\\.h>|#include <sys/|support/(scratch_dir|unprivileged|interpreter_process|fake_run|test_tray|run_steps|cpu_time)\\.h|[^_]setenv\\(|mkdtemp")
+# Portable in their text, but not on Windows yet: mingw-w64's getopt_long
+# says "requires an argument" for "--help=1". Back in once the command line
+# is read by the portable parser.
+set(kestrel_posix_only_tests host/command_line_test.cc)
 
 if(KESTREL_TESTS)
   if(NOT EXISTS ${KESTREL_GOOGLETEST_SOURCE}/CMakeLists.txt)
@@ -49,7 +45,10 @@ function(kestrel_add_windows_test name)
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   set(sources "")
   foreach(source IN LISTS ARGN)
-    if(NOT "${folder}/${source}" IN_LIST kestrel_posix_only_tests)
+    file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${source} text)
+    if("${folder}/${source}" IN_LIST kestrel_posix_only_tests OR text MATCHES "${kestrel_posix_test_pattern}")
+      message(STATUS "Windows tests: ${folder}/${source} needs a POSIX host, left out")
+    else()
       list(APPEND sources ${source})
     endif()
   endforeach()
