@@ -211,6 +211,15 @@ bool deletion_shared(const std::string& path) {
 
 Status rename_posix(const std::string& from, const std::string& to);
 
+// A file with the read-only attribute, which the system itself refuses to
+// write, replace or remove. Wine run by root would write it all the same, so
+// every such call asks first.
+bool read_only_file(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Whether this system renames over a file that is open elsewhere (sharing
 // deletion), as POSIX does; learnt once, on two scratch files of its own.
 bool renames_over_open_files() {
@@ -311,6 +320,7 @@ class Win32FileSystem : public FileSystem {
   // may be written when it may be opened to write. Another program's hold
   // is no denial: it may let go.
   Status check_writable(const std::string& path, bool folder) override {
+    if (!folder && read_only_file(path)) return error(ERROR_ACCESS_DENIED);
     DWORD access = folder ? FILE_ADD_FILE | FILE_DELETE_CHILD : FILE_WRITE_DATA;
     Handle h(open_handle(path, access, kShareAll, OPEN_EXISTING));
     if (!h.ok() && folder && GetLastError() == ERROR_ACCESS_DENIED)  // removing may be the folder's owner's alone
@@ -329,11 +339,15 @@ class Win32FileSystem : public FileSystem {
     return {};
   }
 
-  Status remove(const std::string& path) override { return result(DeleteFileW(system_path(path).c_str())); }
+  Status remove(const std::string& path) override {
+    if (read_only_file(path)) return error(ERROR_ACCESS_DENIED);
+    return result(DeleteFileW(system_path(path).c_str()));
+  }
 
   // A rename over a file open elsewhere is refused as a denial; it is a hold
   // that ends when the other program lets go.
   Status rename(const std::string& from, const std::string& to) override {
+    if (read_only_file(to)) return error(ERROR_ACCESS_DENIED);
     Status renamed = renames_over_open_files() ? rename_posix(from, to) : Status{ErrorKind::kOther, 0};
     if (!renamed.ok()) {
       renamed = result(MoveFileExW(system_path(from).c_str(), system_path(to).c_str(),
@@ -396,6 +410,7 @@ class Win32FileSystem : public FileSystem {
       case StreamMode::kOutput:
         return open_for_writing(path, OPEN_ALWAYS, true, fd);
       case StreamMode::kAppend: {
+        if (read_only_file(path)) return error(ERROR_ACCESS_DENIED);
         // Appending access alone: every write lands at the end.
         Handle h(open_handle(path, FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, OPEN_ALWAYS));
         if (!h.ok()) return folder_or(path, last_error());
@@ -508,6 +523,7 @@ class Win32FileSystem : public FileSystem {
   // Created, or emptied once it is known not to be read-only (the system
   // refuses to open such a file for writing at all).
   static Status open_for_writing(const std::string& path, DWORD disposition, bool empty, int* fd) {
+    if (read_only_file(path)) return error(ERROR_ACCESS_DENIED);
     Handle h(open_handle(path, GENERIC_WRITE, kShareAll, disposition));
     if (!h.ok()) return folder_or(path, last_error());
     if (empty && GetFileType(h.get()) == FILE_TYPE_DISK && !SetEndOfFile(h.get())) return last_error();
@@ -518,6 +534,7 @@ class Win32FileSystem : public FileSystem {
   // is held unless every other open shares deletion and the system renames
   // over open files; under Wine and before Windows 10 it is held either way.
   static Status probe(const std::string& path, int* fd) {
+    if (read_only_file(path)) return error(ERROR_ACCESS_DENIED);
     Handle alone(open_handle(path, GENERIC_WRITE, 0, OPEN_EXISTING));
     if (alone.ok()) return descriptor_for(alone.release(), _O_WRONLY, fd);
     DWORD code = GetLastError();
