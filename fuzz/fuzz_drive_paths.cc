@@ -54,6 +54,13 @@ class ModelFolders : public kestrel::FileSystem {
     return {};
   }
   Status read_link(const std::string&, std::string*) override { return refused(); }
+  // The model has no links: a folder it holds is its own real path.
+  Status real_path(const std::string& path, std::string* out) override {
+    FileStatus st;
+    if (Status s = status(path, &st); !s.ok()) return s;
+    *out = path;
+    return {};
+  }
   uint32_t user_id() override { return 0; }
   Status link_status(const std::string& path, FileStatus* out) override { return status(path, out); }
   Status check_executable(const std::string&) override { return refused(); }
