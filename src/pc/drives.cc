@@ -102,6 +102,7 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
   // The host's own drives first, so the table given may map their letters
   // elsewhere.
   std::string own = default_drive_table();
+  bool own_c = false;  // the host has a drive C: of its own
   for (std::string_view given : {std::string_view(own), table}) {
     for (std::string_view entry : table_entries(given)) {
       std::string folder;
@@ -111,12 +112,14 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
                                                                                         : std::string(entry.substr(2))),
                             false);
         drives_[upper_case(entry[0])] = d;
+        own_c = own_c || (given.data() == own.data() && upper_case(entry[0]) == 'C');
       }
     }
   }
-  // Without a table, C: is the folder the run starts in: a drive C: at the
-  // host's root would send C:\TRAYS to /TRAYS, which serves nobody.
-  if (table_entries(table).empty()) {
+  // Without a table, C: is the folder the run starts in, unless the host has
+  // a C: of its own: a drive C: at the host's root would send C:\TRAYS to
+  // /TRAYS, which serves nobody.
+  if (table_entries(table).empty() && !own_c) {
     std::string folder;
     drives_['C'].root = split_path(real_folder(host_folder_of_setting(host_cwd, &folder) ? folder : host_cwd), false);
   }

@@ -1,8 +1,9 @@
 // The drive table: DOS paths (drive letters, backslashes, a current directory
 // per drive) over the host file system. The setting KESTREL_DRIVES maps
 // letters to host folders ("C=/srv/pc;D=/media/show"). Without a table (unset,
-// or no entry in it), C: is the folder the run starts in; a table that gives
-// no C: leaves C: at the host root. Names are looked up ignoring the letter
+// or no entry in it), C: is the folder the run starts in, unless the host has
+// drive letters of its own (Windows); a table that gives no C: leaves C: at
+// the host root. Names are looked up ignoring the letter
 // case of a to z and the blanks that end them, as on the PC, where a
 // trailing blank is never part of a name: an exact host name wins, otherwise
 // the name without its trailing blanks, otherwise its first case-blind match
