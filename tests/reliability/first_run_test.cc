@@ -214,14 +214,17 @@ TEST(FirstRun, AResizedTerminalGetsTheWholeScreenAgain) {
   options.argv = {home.kestrel()};
   options.env = home.environment();
   options.cwd = home.dir().path();
-  options.resizes = {{0.4, 30, 100}, {1.2, 20, 60}, {2.4, 25, 80}};
+  // The second change to 60x20 comes once a draw under way at the first has
+  // landed; from then on nothing may come while the terminal is small.
+  options.resizes = {{0.4, 30, 100}, {1.2, 20, 60}, {1.6, 20, 60}, {2.4, 25, 80}};
   PtyRun run = run_on_pty(options);
   ASSERT_EQ(run.exit_status, 0) << run.raw_output;
-  ASSERT_EQ(run.output_at_resize.size(), 3u) << "the run ended before the last resize";
+  ASSERT_EQ(run.output_at_resize.size(), 4u) << "the run ended before the last resize";
   const std::string& out = run.raw_output;
-  size_t grown = run.output_at_resize[0], shrunk = run.output_at_resize[1], back = run.output_at_resize[2];
+  size_t grown = run.output_at_resize[0], shrunk = run.output_at_resize[1], small = run.output_at_resize[2],
+         back = run.output_at_resize[3];
   EXPECT_NE(out.substr(grown, shrunk - grown).find("\x1b[2J"), std::string::npos) << "drawn again whole";
-  EXPECT_EQ(out.substr(shrunk, back - shrunk), "") << "nothing drawn on a terminal too small for the screen";
+  EXPECT_EQ(out.substr(small, back - small), "") << "nothing drawn on a terminal too small for the screen";
   EXPECT_NE(out.find("\x1b[2J", back), std::string::npos) << "drawn again whole once large enough";
   // The emulated terminal lost the screen when it shrank; what it shows at
   // the end was drawn after it grew back, and is the screen a run without a
