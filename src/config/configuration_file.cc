@@ -70,7 +70,10 @@ void read_tray_line(RunState& s) {
   s.error_message = messages::kReadTrayLine;
   // Tray k is line k: the lines are read in order, one per tray.
   note_place(s, kConfigurationName, s.tray_index);
-  s.config_line = upper_case(s.channels.read_line(kConfigChannel));
+  // Read into the field and upper-cased where it stands: a line may be
+  // megabytes long, and each copy of it would cost as much again.
+  s.channels.read_line(kConfigChannel, s.config_line);
+  for (char& c : s.config_line) c = upper_case(c);
   note_tray_line_place(s, s.config_line);
   TrayLine tray = split_tray_line(s.config_line);
   s.order_keyword = std::move(tray.keyword);

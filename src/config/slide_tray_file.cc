@@ -143,6 +143,8 @@ void check_slides(RunState& s) {
       ++count;
     } while (!s.channels.at_end(kTrayChannel));
   }
+  // The name alone is kept, not the storage of a line that may have been long.
+  s.last_tray_slide.shrink_to_fit();
   s.screen.set_colours(7, 0);
   restore_default_message(s);
   if (count < 2 || count > std::numeric_limits<int16_t>::max()) {

@@ -17,7 +17,12 @@ void note_place(RunState& s, std::string_view file, int line, std::string_view p
   // each of a tray's slides, and a copy costs three times a comparison.
   if (s.where.file != file) s.where.file = file;
   s.where.line = line;
-  s.where.piece = piece;
+  // A piece that is no path is kept only as far as a message shows it: a
+  // line may be megabytes long. A path is kept whole, for its host path.
+  if (host_path_of == HostPathOf::kFile)
+    s.where.piece = bounded_piece(piece);
+  else
+    s.where.piece = piece;
   s.where.host_path_of = host_path_of;
   if (!s.where.hint.empty()) s.where.hint.clear();
 }

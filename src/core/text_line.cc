@@ -45,6 +45,18 @@ std::string bounded_piece(std::string_view text) {
   return std::string(text.substr(0, i)) + std::string(kCutMark);
 }
 
+std::string bounded_join(std::initializer_list<std::string_view> parts) {
+  // No character takes more than four bytes, so this many bytes hold every
+  // character shown and one more, which brings the mark.
+  constexpr size_t kEnough = 4 * kMostShownCharacters + 4;
+  std::string joined;
+  for (std::string_view part : parts) {
+    if (joined.size() >= kEnough) break;
+    joined.append(part.substr(0, kEnough - joined.size()));
+  }
+  return bounded_piece(joined);
+}
+
 int write_text_line(int fd, std::string_view line) { return write_all(fd, escape_controls(line) + "\n"); }
 
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 // glyphs and needs none of this.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ std::string escape_controls(std::string_view text);
 // counts as one, any other byte as one), then kCutMark when more followed;
 // `text` itself when it is no longer.
 std::string bounded_piece(std::string_view text);
+// The bounded piece of `parts` joined, without joining more of them than it
+// can show.
+std::string bounded_join(std::initializer_list<std::string_view> parts);
 
 // Writes `line` with its control characters escaped, then a line end; the
 // errno of a write that failed, or 0.

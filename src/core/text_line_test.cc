@@ -57,5 +57,26 @@ TEST(BoundedPiece, ShowsTheFirst200CharactersAndMarksTheRest) {
   for (const auto& c : cases) EXPECT_EQ(bounded_piece(c.text), c.shown) << c.what;
 }
 
+TEST(BoundedJoin, IsTheBoundedPieceOfThePartsJoined) {
+  const std::string big(10'000'000, 'x');
+  const std::string utf8 = [] {
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += "\xe2\x80\x94";
+    return s;
+  }();
+  const std::vector<std::vector<std::string>> cases = {
+      {"C:\\T\\A.TXT", " to ", "C:\\O.TXT"},
+      {big, " to ", "C:\\O.TXT"},
+      {"C:\\T\\A.TXT", " to ", big},
+      {std::string(199, 'a'), " to ", "b"},
+      {utf8, " to ", "b"},
+      {std::string(799, 'a'), "\xe2\x80\x94", big},
+  };
+  for (const auto& parts : cases) {
+    std::string joined = parts[0] + parts[1] + parts[2];
+    EXPECT_EQ(bounded_join({parts[0], parts[1], parts[2]}), bounded_piece(joined)) << joined.substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -9,6 +9,9 @@
 namespace kestrel {
 
 inline constexpr std::string_view kNullDevice = "/dev/null";
+// Longer than any name a host file system gives one file (255 bytes on
+// Linux, 255 UTF-16 units on Windows): a longer name leads to no file.
+inline constexpr size_t kLongestHostName = 1024;
 
 // Joins host path parts into an absolute host path ("/" for none).
 std::string join_host_path(const std::vector<std::string>& parts);

@@ -65,6 +65,9 @@ void LineReader::read_line(std::string& line) {
     }
     if (*stop == '\n') break;
   }
+  // A long line grew its storage by doubling: up to twice what it holds is
+  // given back, so a line of megabytes costs its own size, not twice that.
+  if (line.capacity() - line.size() > line.size() / 4 + kChunk) line.shrink_to_fit();
 }
 
 Channels::~Channels() {

@@ -441,7 +441,7 @@ uint64_t Drives::free_bytes(const std::string& host_dir) {
 namespace {
 
 bool exists(FileSystem& files, const std::string& host_dir, std::string_view name) {
-  return files.name_exists(path_in(host_dir, name));
+  return name.size() <= kLongestHostName && files.name_exists(path_in(host_dir, name));
 }
 
 // The name less its trailing blanks, when it differs and exists as such.
@@ -454,6 +454,9 @@ std::optional<std::string> trimmed_name(FileSystem& files, const std::string& ho
 }  // namespace
 
 std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
+  // A name no host file can have matches nothing, and a line of megabytes
+  // is not copied into paths to learn that.
+  if (without_trailing_blanks(name).size() > kLongestHostName) return std::nullopt;
   // A temporary file is left out of what is read of a folder, but its own
   // name still finds it.
   if (snapshot_ != 0 && !is_temporary_name(name) && worth_reading(listing_of(host_dir), host_dir))

@@ -1,5 +1,7 @@
 #include "pc/shown_text.h"
 
+#include <algorithm>
+
 #include "host/codeset.h"
 #include "pc/code_page.h"
 
@@ -62,11 +64,22 @@ Glyphs code_page_glyphs(std::string_view bytes) {
   return glyphs;
 }
 
-Glyphs shown_glyphs(std::string_view text) {
-  if (!is_utf8_text(text)) return code_page_glyphs(text);
+Glyphs shown_glyphs(std::string_view text) { return shown_glyphs(text, 0, text.size()); }
+
+size_t shown_length(std::string_view text) {
+  if (!is_utf8_text(text)) return text.size();
+  size_t length = 0;
+  for (char c : text) length += (static_cast<uint8_t>(c) & 0xC0) != 0x80;  // every byte but continuations
+  return length;
+}
+
+Glyphs shown_glyphs(std::string_view text, size_t first, size_t count) {
+  if (!is_utf8_text(text)) return code_page_glyphs(text.substr(std::min(first, text.size()), count));
   Glyphs glyphs;
   char32_t cp = 0;
-  for (size_t i = 0; i < text.size();) {
+  size_t i = 0;
+  for (size_t skipped = 0; skipped < first && i < text.size(); ++skipped) decode_utf8(text, i, cp);
+  while (glyphs.size() < count && i < text.size()) {
     decode_utf8(text, i, cp);
     glyphs.push_back(cp < 0x80 ? Glyph{static_cast<uint8_t>(cp)} : glyph_of(cp));
   }

@@ -30,6 +30,12 @@ Glyphs code_page_glyphs(std::string_view bytes);
 // one column on a terminal (a combining accent, a double-width letter, a
 // control code) becomes '?', so the screen and the terminal stay in step.
 Glyphs shown_glyphs(std::string_view text);
+// The number of glyphs shown_glyphs makes of `text`, without making them.
+size_t shown_length(std::string_view text);
+// The glyphs of `count` characters of `text` from character `first` on (as
+// many as there are), read as shown_glyphs reads the whole text: for the two
+// ends of a long text, whose middle is never shown.
+Glyphs shown_glyphs(std::string_view text, size_t first, size_t count);
 // The bytes of the first character of `text` as shown_glyphs reads it.
 size_t first_character_length(std::string_view text);
 // Decodes the UTF-8 sequence at text[i] into `cp` and moves `i` past it;

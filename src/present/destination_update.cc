@@ -8,6 +8,7 @@
 
 #include "core/error_trap.h"
 #include "core/messages.h"
+#include "core/text_line.h"
 #include "pc/command_runner.h"
 #include "host/failure.h"
 #include "present/waiting.h"
@@ -55,9 +56,13 @@ CopyCommand copy_command(const RunState& s, const std::string& slide) {
   std::string source = s.tray_directory + "\\" + slide;
   const std::string& destination = s.destination;
   CopyCommand copy;
-  copy.line = "COPY /Y /V \"" + source + "\" \"" + destination + "\" > NUL";
-  copy.what = source + " to " + destination;
-  copy.counted_length = copy.line.size() - 4;
+  // "COPY /Y /V ", the source, a blank, the destination, " > NUL"; the
+  // quotes are not counted. A line that may not run is not made: a name
+  // may be megabytes long.
+  copy.counted_length = 11 + source.size() + 1 + destination.size() + 6;
+  if (copy.counted_length <= kMaxCommandLine)
+    copy.line = "COPY /Y /V \"" + source + "\" \"" + destination + "\" > NUL";
+  copy.what = bounded_join({source, " to ", destination});
   copy.quotable = fits_in_quotes(source) && fits_in_quotes(destination);
   return copy;
 }

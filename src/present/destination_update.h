@@ -13,7 +13,8 @@ namespace kestrel {
 // paths between double quotes; the copy as a failure names it ("source to
 // destination"); its length as it reads without the quotes, which the
 // interpreter's limit counts; and whether the quotes keep both paths whole
-// (neither holds a quote or a control character).
+// (neither holds a quote or a control character). A command longer than the
+// limit is not made (`line` is empty): it could never run.
 struct CopyCommand {
   std::string line;
   std::string what;

@@ -29,15 +29,17 @@ constexpr size_t kWidestLine = 78;
 constexpr int kBarSteps = 73;
 constexpr auto kBarStepWait = std::chrono::milliseconds(1500) / kBarSteps;
 
-// Keeps both ends of a long path, which tell most about it.
+// Keeps both ends of a long path, which tell most about it. Only the ends
+// are made glyphs of: a path may be megabytes long.
 Glyphs fit_value(std::string_view label, std::string_view value) {
-  Glyphs shown = shown_glyphs(value);
-  if (label.size() + shown.size() <= kWidestLine) return shown;
+  size_t length = shown_length(value);
+  if (label.size() + length <= kWidestLine) return shown_glyphs(value);
   size_t room = kWidestLine - label.size() - 3;
   size_t head = room / 2;
-  Glyphs fitted(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(head));
+  Glyphs fitted = shown_glyphs(value, 0, head);
   fitted.insert(fitted.end(), 3, Glyph{'.'});
-  fitted.insert(fitted.end(), shown.end() - static_cast<std::ptrdiff_t>(room - head), shown.end());
+  Glyphs tail = shown_glyphs(value, length - (room - head), room - head);
+  fitted.insert(fitted.end(), tail.begin(), tail.end());
   return fitted;
 }
 
@@ -46,8 +48,12 @@ Glyphs fit_value(std::string_view label, std::string_view value) {
 // and is measured in characters.
 std::string display_form(const std::string& description) {
   if (description.empty()) return " ";
+  // No character takes more than four bytes: a description of megabytes is
+  // too long to show without a copy of it to measure.
+  constexpr size_t kRoom = kWidestLine - kNewSlide.size();
+  if (description.size() > 4 * kRoom + 4) return std::string(kTooLong);
   std::string form = description.substr(first_character_length(description)) + " ";
-  if (kNewSlide.size() + shown_glyphs(form).size() > kWidestLine) return std::string(kTooLong);
+  if (kNewSlide.size() + shown_length(form) > kWidestLine) return std::string(kTooLong);
   return form;
 }
 
