@@ -46,7 +46,7 @@ void count_trays(RunState& s) {
   long count = 0;
   do {
     ++count;
-    s.channels.read_line(kConfigChannel);
+    s.channels.skip_line(kConfigChannel);
   } while (!s.channels.at_end(kConfigChannel));
   s.channels.close(kConfigChannel);
   if (count < 1 || count > std::numeric_limits<int16_t>::max()) fail_with_message(s, messages::kNoTrays);

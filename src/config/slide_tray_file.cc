@@ -119,7 +119,7 @@ void check_slides(RunState& s) {
   restore_default_message(s);
   s.slide_count = 0;
   note_place(s, s.tray_path, 1);
-  s.channels.read_line(kTrayChannel);
+  s.channels.skip_line(kTrayChannel);
   s.error_message = messages::kSlideNotFound;
   s.screen.set_colours(3, 3);
   // Counted wider than slide_count, so that a tray too long for it is

@@ -140,6 +140,11 @@ TEST(ErrorTrap, TheMessageLineCarriesThePlaceAsCompilersWriteIt) {
       {{"C:\\T\\W.TRY", 3, "RED.PPM"},
        "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY:3: RED.PPM)"},
       {{"C:\\T\\W.TRY", 0, "A to B"}, "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.TRY: A to B)"},
+      // A line of megabytes shows its first 200 characters and a mark.
+      {{"C:\\T\\W.DAT", 1, std::string(10'000'000, 'A')},
+       "KESTREL ERROR: A specified slide could not be found! (C:\\T\\W.DAT:1: " + std::string(200, 'A') + "...)"},
+      {{"C:\\" + std::string(300, 'P'), 2, "X"},
+       "KESTREL ERROR: A specified slide could not be found! (C:\\" + std::string(197, 'P') + "...:2: X)"},
   };
   for (const auto& c : cases) {
     FakeRun run;
@@ -178,6 +183,12 @@ TEST(ErrorTrap, TheMessageLineNamesTheHostPathOfThePlace) {
     run.state.where = c.where;
     EXPECT_EQ(message_line(run.state), "KESTREL ERROR: A specified slide could not be found! (" + c.place + ")");
   }
+}
+
+TEST(ErrorTrap, APlaceKeepsOnlyWhatAMessageShows) {
+  FakeRun run;
+  note_place(run.state, "C:\\T\\W.DAT", 1, std::string(10'000'000, 'A'));
+  EXPECT_EQ(run.state.where.piece, std::string(200, 'A') + "...");
 }
 
 TEST(ErrorTrap, TheDefaultMessageForgetsThePlace) {

@@ -47,6 +47,18 @@ std::string LineReader::read_line() {
 void LineReader::read_line(std::string& line) {
   if (at_end()) fail("read past the end of the file");
   line.clear();
+  take_line(&line);
+  // A long line grew its storage by doubling: what it does not need is
+  // given back, so a line of megabytes costs its own size, not twice that.
+  if (line.capacity() - line.size() > line.size() / 4 + kChunk) line.shrink_to_fit();
+}
+
+void LineReader::skip_line() {
+  if (at_end()) fail("read past the end of the file");
+  take_line(nullptr);
+}
+
+void LineReader::take_line(std::string* line) {
   // A run of plain bytes is taken at once: a tray of 20,000 slides is read
   // twice a run, and a byte at a time that was a tenth of the run's time.
   while (peek() != -1) {
@@ -54,7 +66,7 @@ void LineReader::read_line(std::string& line) {
     const char* end = buffer_.get() + length_;
     // Up to a CR, LF, 1Ah or NUL: a NUL in the data or the one after it.
     const char* stop = run + strcspn(run, "\r\n\x1A");
-    line.append(run, stop);
+    if (line) line->append(run, stop);
     pos_ += static_cast<size_t>(stop - run);
     if (stop == end) continue;
     if (*stop == kEndOfData) break;
@@ -65,9 +77,6 @@ void LineReader::read_line(std::string& line) {
     }
     if (*stop == '\n') break;
   }
-  // A long line grew its storage by doubling: up to twice what it holds is
-  // given back, so a line of megabytes costs its own size, not twice that.
-  if (line.capacity() - line.size() > line.size() / 4 + kChunk) line.shrink_to_fit();
 }
 
 Channels::~Channels() {
@@ -127,6 +136,12 @@ void Channels::read_line(int channel, std::string& line) {
   Open& open = slot(channel);
   if (!open.reader) fail("file channel not open for reading");
   open.reader->read_line(line);
+}
+
+void Channels::skip_line(int channel) {
+  Open& open = slot(channel);
+  if (!open.reader) fail("file channel not open for reading");
+  open.reader->skip_line();
 }
 
 bool Channels::at_end(int channel) {

@@ -26,8 +26,12 @@ class LineReader {
   std::string read_line();
   // The same into `line`, whose storage is kept for the next line.
   void read_line(std::string& line);
+  // Reads a line and keeps nothing of it: a line of megabytes costs nothing.
+  void skip_line();
 
  private:
+  // The rest of read_line, into `line` unless it is null.
+  void take_line(std::string* line);
   int peek();
   FileSystem& files_;
   int fd_;
@@ -61,6 +65,8 @@ class Channels {
   std::string read_line(int channel);
   // Into `line`, keeping its storage: for reading a tray line after line.
   void read_line(int channel, std::string& line);
+  // Reads the next line and keeps nothing of it.
+  void skip_line(int channel);
   bool at_end(int channel);
   // Closing a channel that is not open does nothing.
   void close(int channel);

@@ -84,6 +84,26 @@ TEST_F(ChannelsTest, LongLinesCrossTheReadBuffer) {
   EXPECT_EQ(lines_of(edge + "\r\nZ"), (std::vector<std::string>{edge, "Z"}));
 }
 
+// A skipped line is read as any line and kept nowhere; a line read into kept
+// storage after a long one gives that storage back.
+TEST_F(ChannelsTest, SkippedLinesAndTheStorageOfLongOnes) {
+  std::string big(1 << 20, 'x');
+  dir.write("T.TXT", big + "\r\nA\r\n" + big + "\r\nB");
+  channels.open_for_reading(1, "T.TXT");
+  std::string line;
+  channels.read_line(1, line);
+  EXPECT_EQ(line, big);
+  EXPECT_LE(line.capacity(), big.size() + big.size() / 4 + 65536) << "no doubled storage is kept";
+  channels.read_line(1, line);
+  EXPECT_EQ(line, "A");
+  EXPECT_LT(line.capacity(), 65536u) << "a short line after a long one keeps no megabyte";
+  channels.skip_line(1);
+  channels.read_line(1, line);
+  EXPECT_EQ(line, "B");
+  EXPECT_THROW(channels.skip_line(1), Failure) << "skipping past the end";
+  channels.close(1);
+}
+
 // A missing file is free when it may be made, and is not made: a run that
 // fails or is killed after the probe leaves no empty file behind.
 TEST_F(ChannelsTest, ProbeKeepsTheContentAndCreatesNothing) {

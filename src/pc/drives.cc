@@ -12,7 +12,12 @@
 namespace kestrel {
 
 std::vector<std::string> split_path(std::string_view path, bool dos_separators) {
-  std::vector<std::string> parts;
+  std::vector<std::string_view> views = split_path_views(path, dos_separators);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> split_path_views(std::string_view path, bool dos_separators) {
+  std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
     bool sep = i == path.size() || path[i] == '/' || (dos_separators && path[i] == '\\');
@@ -184,7 +189,7 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
   bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
   std::vector<std::string> parts = absolute ? d.root : d.cwd;
   size_t floor = absolute || d.inside ? d.root.size() : 0;
-  for (const auto& part : split_path(dos_path, true)) {
+  for (std::string_view part : split_path_views(dos_path, true)) {
     // Blanks after a name are no part of it, so ". " and ".. " are "." and
     // "..": kept as names, they would climb out of the drive's folder.
     std::string_view meant = without_trailing_blanks(part);

@@ -269,5 +269,7 @@ std::string_view dos_name_part(std::string_view dos_path);
 bool names_null_device(std::string_view dos_path);
 // Splits a host or DOS path at "/" and "\", dropping empty parts.
 std::vector<std::string> split_path(std::string_view path, bool dos_separators);
+// The same as views into `path`: a part of megabytes is not copied.
+std::vector<std::string_view> split_path_views(std::string_view path, bool dos_separators);
 
 }  // namespace kestrel

@@ -49,6 +49,29 @@ TEST(ShownText, EachCharacterTakesOneCell) {
   for (const auto& c : cases) EXPECT_EQ(shown_glyphs(c.text), c.glyphs) << c.name;
 }
 
+// The two ends of a long text, read as the whole text is read: a code page
+// text stays one glyph a byte even where a piece of it would be valid UTF-8.
+TEST(ShownText, APieceIsShownAsTheWholeTextReadsIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t first, count;
+    size_t length;
+    Glyphs glyphs;
+  } cases[] = {
+      {"ASCII", "ABCDEF", 2, 3, 6, {{'C'}, {'D'}, {'E'}}},
+      {"UTF-8 counts characters", "\u00E9\u2014x\u00E9", 1, 2, 4, {{'?', U'\u2014'}, {'x'}}},
+      {"code page text with a piece that is valid UTF-8", "\x82\xC3\xA9", 1, 2, 3, {{0xC3}, {0xA9}}},
+      {"past the end", "AB", 1, 5, 2, {{'B'}}},
+      {"from past the end", "AB", 4, 1, 2, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown_length(c.text), c.length) << c.name;
+    EXPECT_EQ(shown_length(c.text), shown_glyphs(c.text).size()) << c.name;
+    EXPECT_EQ(shown_glyphs(c.text, c.first, c.count), c.glyphs) << c.name;
+  }
+}
+
 TEST(ShownText, TheFirstCharacterIsAWholeOne) {
   EXPECT_EQ(first_character_length("\u00E9t\u00E9"), 2u);
   EXPECT_EQ(first_character_length("\u2014 x"), 3u);

@@ -28,7 +28,7 @@ void read_slide_after_match(RunState& s, int& line, Whereabouts& aside) {
   if (s.channels.at_end(kTrayChannel)) {
     s.channels.close(kTrayChannel);
     s.channels.open_for_reading(kTrayChannel, s.tray_path);
-    s.channels.read_line(kTrayChannel);
+    s.channels.skip_line(kTrayChannel);
     line = 1;
   }
   read_slide(s, line, aside);
@@ -39,7 +39,7 @@ void read_slide_after_match(RunState& s, int& line, Whereabouts& aside) {
 void select_linear(RunState& s) {
   s.error_message = messages::kNewSlide;
   note_place(s, s.tray_path, 1);
-  s.channels.read_line(kTrayChannel);
+  s.channels.skip_line(kTrayChannel);
   note_place(s, s.state_file_path, 1);
   s.previous_slide = s.channels.read_line(kStateChannel);
   s.channels.close(kStateChannel);

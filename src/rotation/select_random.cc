@@ -13,7 +13,7 @@ namespace kestrel {
 void select_random(RunState& s) {
   s.error_message = messages::kRandomSlide;
   note_place(s, s.tray_path, 1);
-  s.channels.read_line(kTrayChannel);
+  s.channels.skip_line(kTrayChannel);
   note_place(s, s.state_file_path, 1);
   s.previous_slide = s.channels.read_line(kStateChannel);
   s.channels.close(kStateChannel);

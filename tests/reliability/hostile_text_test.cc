@@ -130,5 +130,26 @@ TEST(HostileText, TheUnhandledFailureReportAndTheCommandLineAreEscapedToo) {
   }
 }
 
+// A state file line of 10 MB is no slide of the tray: the message, and the
+// --status listing, show its first 200 characters and a mark.
+TEST(HostileText, ALineOfMegabytesShowsItsStartOnly) {
+  Home home;
+  home.tray("T/A.TRY", "C:\\O.TXT", {"A.TXT, a", "B.TXT, b"});
+  home.write("T/A.DAT", std::string(10'000'000, 'A') + "\r\n");
+  home.write("O.TXT", "old\n");
+  home.config({Home::config_line("LINEAR", "C:\\T\\A.TRY")});
+  const std::string shown = std::string(200, 'A') + "...";
+  const std::string message = "KESTREL ERROR: Error setting new slide file! (C:\\T\\A.DAT:1: " + shown + ")\n";
+
+  PlainRun run = home.run_plain();
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, message);
+  PlainRun check = home.run_plain({"--check"});
+  EXPECT_EQ(check.out, message);
+  PlainRun status = home.run_plain({"--status"});
+  EXPECT_EQ(status.out, "C:\\T\\A.TRY: linear, last " + shown + ", next none, to C:\\O.TXT\n");
+  EXPECT_EQ(status.err, message);
+}
+
 }  // namespace
 }  // namespace kestrel::test
