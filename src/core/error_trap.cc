@@ -15,10 +15,16 @@ void install_trap(RunState& s, Trap trap) { s.active_trap = trap; }
 void note_place(RunState& s, std::string_view file, int line, std::string_view piece, HostPathOf host_path_of) {
   // Compared first: the slide check notes the same file three times for
   // each of a tray's slides, and a copy costs three times a comparison.
-  if (s.where.file != file) s.where.file = file;
+  // What no host path is made of is kept only as far as a message shows
+  // it: a line may be megabytes long. A path the message turns into its
+  // host path is kept whole.
+  bool file_is_path = host_path_of == HostPathOf::kFile && line == 0 && piece.empty();
+  if (file_is_path || file.size() <= kMostShownCharacters) {
+    if (s.where.file != file) s.where.file = file;
+  } else {
+    s.where.file = bounded_piece(file);
+  }
   s.where.line = line;
-  // A piece that is no path is kept only as far as a message shows it: a
-  // line may be megabytes long. A path is kept whole, for its host path.
   if (host_path_of == HostPathOf::kFile)
     s.where.piece = bounded_piece(piece);
   else
