@@ -72,7 +72,22 @@ void open_state_file(RunState& s) {
   restore_default_message(s);
 }
 
+bool state_file_is_no_file(RunState& s) {
+  std::string host;
+  try {
+    host = s.drives.host_path(s.state_file_path);
+  } catch (const Failure&) {
+    return false;
+  }
+  FileStatus st;
+  return s.drives.files().status(host, &st).ok() && st.type != FileType::kFile;
+}
+
 void state_file_missing_trap(RunState& s) {
+  // The open's failure was not for want of the file: it ends the run as it
+  // would without this trap, with the open's message, not with the report
+  // of a file that could not be created.
+  if (state_file_is_no_file(s)) default_trap(s);
   if (++s.state_file_creations > kMostCreations)
     fail("the state file " + s.state_file_path + " cannot be read although it was just created");
   s.channels.close(kTrayChannel);

@@ -16,6 +16,10 @@ std::string state_file_path_of(const RunState& s);
 // one that would make the tray file its own state file, is a failure.
 void name_state_file(RunState& s);
 void open_state_file(RunState& s);
+// The state file's name leads to something that is there but is no file to
+// read: a folder, a named pipe, a device (a link to /dev/zero). It is not
+// created anew over that; a run ends with "Error opening DAT file!".
+bool state_file_is_no_file(RunState& s);
 void state_file_missing_trap(RunState& s);
 void write_state_file(RunState& s);
 

@@ -28,11 +28,17 @@ void check_state_file(RunState& s, const Report& report, const std::vector<std::
   std::string host = s.drives.host_path(s.state_file_path);
   bool linear = s.order_keyword == "LINEAR";
   bool exists = false;
+  bool no_file = false;
   attempt(s, report, [&] {
     try {
       s.channels.open_for_reading(kStateChannel, s.state_file_path);
     } catch (const Failure&) {
-      return;  // a run creates it
+      if (!state_file_is_no_file(s)) return;  // a run creates it
+      // A run ends on the open's message: nothing is created over it.
+      no_file = true;
+      s.error_message = messages::kOpenState;
+      note_place(s, s.state_file_path);
+      throw;
     }
     exists = true;
     s.error_message = linear ? messages::kNewSlide : messages::kRandomSlide;
@@ -43,6 +49,7 @@ void check_state_file(RunState& s, const Report& report, const std::vector<std::
     if (linear && !slides.empty() && next_linear_slide(slides, s.previous_slide).empty())
       fail("the state file names no slide of the tray");
   });
+  if (no_file) return;
   Status status = replaceable(host, s.drives.files());
   if (status.ok()) return;
   if (exists) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/text_line.h"
 #include "host/command_line.h"
 
 namespace kestrel {
@@ -18,8 +19,11 @@ struct OptionRow {
 
 // A whole number of seconds, up to 999,999,999 (more than 31 years).
 std::string read_wait_limit(Options& o, const std::string& value) {
-  bool digits = !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits) return "--wait-limit takes a whole number of seconds, not '" + value + "'";
+  bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+  std::string shown = bounded_piece(value);
+  if (!digits) return "--wait-limit takes a whole number of seconds, not '" + shown + "'";
+  if (value.size() > 9)
+    return "--wait-limit takes at most nine digits (999999999 seconds, more than 31 years), not '" + shown + "'";
   o.wait_limit = std::chrono::seconds(std::stoll(value));
   return {};
 }

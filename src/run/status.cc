@@ -38,6 +38,7 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
   if (!attempt(s, problems, [&] {
         s.error_message = messages::kOpenState;
         name_state_file(s);
+        note_place(s, s.state_file_path);  // as a run names it
         try {
           s.channels.open_for_reading(kStateChannel, s.state_file_path);
         } catch (const Failure& failure) {

@@ -63,7 +63,11 @@ TEST(Options, EachOptionAndEachMistake) {
       {{"--wait=1.5"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '1.5'"},
       {{"--wait-limit", "1e3"}, 2, Shows::kNothing, "kestrel: --wait-limit takes a whole number of seconds, not '1e3'"},
       {{"--wait-limit=9999999999"}, 2, Shows::kNothing,
-       "kestrel: --wait-limit takes a whole number of seconds, not '9999999999'"},
+       "kestrel: --wait-limit takes at most nine digits (999999999 seconds, more than 31 years), not '9999999999'"},
+      {{"--wait-limit=1000000000"}, 2, Shows::kNothing,
+       "kestrel: --wait-limit takes at most nine digits (999999999 seconds, more than 31 years), not '1000000000'"},
+      {{"--wait-limit=1000000000x"}, 2, Shows::kNothing,
+       "kestrel: --wait-limit takes a whole number of seconds, not '1000000000x'"},
       {{"--wait-limit=5", "--help"}, 0, Shows::kHelp, ""},
       {{"--user="}, 2, Shows::kNothing, "kestrel: --user takes a user name or number"},
   };
@@ -102,6 +106,16 @@ TEST(Options, EachOptionAndEachMistake) {
     // Nothing ran: the empty folder is left as it was, and no screen is drawn.
     EXPECT_TRUE(std::filesystem::is_empty(home.dir().path()));
   }
+}
+
+// Nine digits are the most a wait limit has, and they are taken.
+TEST(Options, TheLongestWaitLimitIsTaken) {
+  Home home;
+  home.tray("T/A.TRY", "C:\\O.TXT", {"A.TXT, a", "B.TXT, b"});
+  home.config({Home::config_line("LINEAR", "C:\\T\\A.TRY")});
+  PlainRun run = home.run_plain({"--wait-limit=999999999"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(home.read("O.TXT"), "slide A.TXT\n");
 }
 
 TEST(Options, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {

@@ -379,8 +379,12 @@ std::vector<Row> rows() {
          chmod(h.path("T/A.DAT").c_str(), 0444);
        },
        1, kUpdateState, {}},
-      {"the state file is a folder", [](Home& h) { base(h); make_folder(h, "T/A.DAT"); }, 3, "", {}},
-      {"the state file is a named pipe", [](Home& h) { base(h); make_fifo(h, "T/A.DAT"); }, 3, "", {}},
+      // There, but no file to read: reported for what it is, not as a
+      // state file that could not be created.
+      {"the state file is a folder", [](Home& h) { base(h); make_folder(h, "T/A.DAT"); }, 1, kOpenState, {}},
+      {"the state file is a named pipe", [](Home& h) { base(h); make_fifo(h, "T/A.DAT"); }, 1, kOpenState, {}},
+      {"the state file is a link to /dev/zero", [](Home& h) { base(h); make_link(h, "T/A.DAT", "/dev/zero"); }, 1,
+       kOpenState, {}},
       {"the state file is a link to a device",
        [](Home& h) {
          if (!running_as_root()) GTEST_SKIP() << "making a device node needs root";
@@ -388,7 +392,7 @@ std::vector<Row> rows() {
          make_device(h, "DEV/NULL.DEV");
          make_link(h, "T/A.DAT", "../DEV/NULL.DEV");
        },
-       3, "", {}},
+       1, kOpenState, {}},
       // A link is followed only when it belongs to the user kestrel runs as or
       // to root, or in a sticky folder to the folder's owner: root's run,
       // here, over a link another user made in root's folder.

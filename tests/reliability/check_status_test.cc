@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "home.h"
 #include "pty_screen.h"
@@ -252,6 +253,39 @@ TEST(Status, ATrayThatCannotBeListedIsReportedAndTheOthersListed) {
   EXPECT_EQ(unread.out, "");
   EXPECT_EQ(unread.err, empty.at_home("KESTREL ERROR: Error determining the number of slide trays! (KESTREL.CFG, "
                                       "host path @/KESTREL.CFG)\n"));
+}
+
+// A state file that is there but is no file to read (a named pipe, a link to
+// /dev/zero, a folder) ends a run with the open's message, at once, and
+// --check and --status report it in the same words.
+TEST(Check, AStateFileThatIsNoFileIsReportedAsTheRunReportsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(Home&)> make;
+  } cases[] = {
+      {"a named pipe", [](Home& h) { ASSERT_EQ(mkfifo(h.path("T/T.DAT").c_str(), 0666), 0); }},
+      {"a link to /dev/zero", [](Home& h) { ASSERT_EQ(symlink("/dev/zero", h.path("T/T.DAT").c_str()), 0); }},
+      {"a folder", [](Home& h) { h.dir().mkdir("T/T.DAT"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Home home;
+    tray(home, "T");
+    home.config({config_line("T")});
+    c.make(home);
+    Tree before = snapshot_tree(home.dir().path());
+    PlainRun run = home.run_plain({}, "", 10);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.err.starts_with("KESTREL ERROR: Error opening DAT file! (C:\\T\\T.DAT")) << run.err;
+    EXPECT_EQ(run.out, "");
+    PlainRun check = home.run_plain({"--check"}, "", 10);
+    EXPECT_EQ(check.exit_status, 1);
+    EXPECT_EQ(check.out, run.err);
+    PlainRun status = home.run_plain({"--status"}, "", 10);
+    EXPECT_EQ(status.exit_status, 1);
+    EXPECT_EQ(status.err, run.err);
+    EXPECT_EQ(changed_paths(before, snapshot_tree(home.dir().path())), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
