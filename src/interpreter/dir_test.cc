@@ -199,7 +199,9 @@ TEST(DirInProcess, AListingTheDiskHasNoRoomForLeavesNoFile) {
     EXPECT_EQ(command::interpret("DIR *. > ~DIR.TMP", drives, console), 1);
     EXPECT_EQ(console.out, "Insufficient disk space\r\n");
     EXPECT_EQ(c.exists("~DIR.TMP"), old_listing);
-    if (old_listing) EXPECT_EQ(c.read("~DIR.TMP"), "old listing\r\n");
+    if (old_listing) {
+      EXPECT_EQ(c.read("~DIR.TMP"), "old listing\r\n");
+    }
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(c.path())) ++entries;
     EXPECT_EQ(entries, old_listing ? 2u : 1u) << "no temporary file is left";
