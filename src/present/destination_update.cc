@@ -104,7 +104,7 @@ void probe_destination(RunState& s, std::string_view path) {
 }
 
 void destination_busy_trap(RunState& s) {
-  wait_once_more(s, "waiting for " + s.destination + ", which another program holds");
+  wait_once_more(s, "waiting for " + bounded_piece(s.destination) + ", which another program holds");
 }
 
 }  // namespace kestrel

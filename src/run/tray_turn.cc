@@ -36,7 +36,7 @@ void take_tray_turn(RunState& s) {
   if (attempt == FileLock::Attempt::kHeld) {
     // A wait that reaches its limit names the tray.
     note_place(s, s.tray_path);
-    do wait_once_more(s, "waiting for another run to finish with " + s.tray_path);
+    do wait_once_more(s, "waiting for another run to finish with " + bounded_piece(s.tray_path));
     while ((attempt = s.tray_turn.try_take(host)) == FileLock::Attempt::kHeld);
     restore_default_message(s);
   }

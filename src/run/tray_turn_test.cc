@@ -112,5 +112,23 @@ TEST(TrayTurn, TakesARecordLockWhereFlockIsRefusedAndTellsWhenThereIsNone) {
   }
 }
 
+// The wait line names the tray as the files name it, its control characters
+// escaped, so a tray file's name cannot write to the terminal.
+TEST(TrayTurn, TheWaitLineEscapesTheTraysName) {
+  Fake files;
+  test::FakeRun run(files);
+  run.dir.write("T/A\x1b[2J.TRY", "DESTINATION=C:\\O.TXT\r\n");
+  run.state.tray_path = "C:\\T\\A\x1b[2J.TRY";
+  files.refuse(Fake::kLock, ErrorKind::kHeld, "/T/A", 1);
+  testing::internal::CaptureStderr();
+  int status = test::run_steps(run.state, [&] {
+    take_tray_turn(run.state);
+    end_tray_turn(run.state);
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "kestrel: waiting for another run to finish with C:\\T\\A\\x1b[2J.TRY\n");
+  EXPECT_EQ(status, kExitNormal);
+}
+
 }  // namespace
 }  // namespace kestrel
