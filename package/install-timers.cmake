@@ -1,6 +1,7 @@
-# Run by `cmake --install` and by cpack: writes the cron line and the systemd
-# units with the path of the kestrel this install puts in place, straight
-# where they go, so that a later install with another prefix writes its own.
+# Run by `cmake --install`, the Debian package's too: writes the cron line and
+# the systemd units with the path of the kestrel this install puts in place,
+# straight where they go, so that a later install with another prefix writes
+# its own.
 # kestrel_timers_in, kestrel_bindir and kestrel_docdir come from install.cmake.
 
 cmake_path(ABSOLUTE_PATH kestrel_bindir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
