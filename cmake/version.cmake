@@ -11,3 +11,6 @@ endif()
 set(KESTREL_VERSION ${CMAKE_MATCH_1})
 string(REGEX MATCH "^[0-9]+(\\.[0-9]+)*" KESTREL_VERSION_NUMBER ${KESTREL_VERSION})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+
+# What --version prints, as version.h in the build's generated/ folder.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)

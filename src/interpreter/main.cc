@@ -7,6 +7,7 @@
 #include "host/failure.h"
 #include "host/spawn.h"
 #include "host/write_all.h"
+#include "version.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ class ProcessConsole : public kestrel::command::Console {
     kestrel::replace_this_process(argv, input, output);
   }
 };
-
-}  // namespace
-
-#ifndef KESTREL_VERSION
-#define KESTREL_VERSION "unknown"
-#endif
-
-namespace {
 
 const char kUsage[] = "usage: kestrel-command /C command-line\n";
 
@@ -56,7 +49,8 @@ int main(int argc, char** argv) {
   kestrel::hold_closed_standard_streams();
   std::string first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") return print(std::string(kUsage) + kHelp);
-  if (first == "--version" || first == "-V") return print(std::string("kestrel-command ") + KESTREL_VERSION + "\n");
+  if (first == "--version" || first == "-V")
+    return print(std::string("kestrel-command ") + kestrel::kVersion + "\n" + kestrel::kLicenceNotice);
   if (first.size() < 2 || first[0] != '/' || (first[1] != 'C' && first[1] != 'c')) {
     std::fputs(kUsage, stderr);
     return 1;

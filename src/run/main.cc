@@ -21,10 +21,7 @@
 #include "run/options.h"
 #include "run/status.h"
 #include "run/run_driver.h"
-
-#ifndef KESTREL_VERSION
-#define KESTREL_VERSION "unknown"
-#endif
+#include "version.h"
 
 namespace {
 
@@ -53,7 +50,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (read.options.help) return print_and_exit(help_text());
-  if (read.options.version) return print_and_exit(std::string("kestrel ") + KESTREL_VERSION + "\n");
+  if (read.options.version) return print_and_exit(std::string("kestrel ") + kVersion + "\n" + kLicenceNotice);
 
   // Before anything is read: every file is then reached with that user's rights.
   if (read.options.user) {

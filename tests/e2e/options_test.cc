@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include <sys/wait.h>
 
 #include "home.h"
+#include "support/interpreter_process.h"
 
 namespace kestrel::test {
 namespace {
@@ -74,6 +76,8 @@ TEST(Options, EachOptionAndEachMistake) {
   Home home;
   std::string help = home.run_plain({"--help"}).out;
   ASSERT_TRUE(help.starts_with("usage: kestrel [-")) << help;
+  std::string version = home.run_plain({"--version"}).out;
+  ASSERT_TRUE(version.starts_with("kestrel ")) << version;
   for (const char* line : {"\n  -h, --help ", "\n  -V, --version ", "\n      --check ", "\n      --status ",
                            "\n      --wait-limit=SECONDS ", "\n      --user=NAME ", "\n  -q, --quiet "})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
@@ -93,7 +97,7 @@ TEST(Options, EachOptionAndEachMistake) {
         EXPECT_EQ(run.out, help);
         break;
       case Shows::kVersion:
-        EXPECT_TRUE(std::regex_match(run.out, std::regex("kestrel [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << run.out;
+        EXPECT_EQ(run.out, version);
         break;
       case Shows::kNothing:
         EXPECT_EQ(run.out, "");
@@ -116,6 +120,33 @@ TEST(Options, TheLongestWaitLimitIsTaken) {
   PlainRun run = home.run_plain({"--wait-limit=999999999"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(home.read("O.TXT"), "slide A.TXT\n");
+}
+
+// Both programs print the version of the top entry of debian/changelog, which
+// is the package's version, then the same copyright and licence lines.
+TEST(Options, VersionIsTheChangelogsAndNamesTheLicence) {
+  std::ifstream changelog(KESTREL_CHANGELOG);
+  std::string top;
+  std::getline(changelog, top);
+  std::smatch entry;
+  ASSERT_TRUE(std::regex_search(top, entry, std::regex("^kestrel \\(([^) ]+)\\) "))) << top;
+  std::string first_line = entry[1].str() + "\n";
+
+  Home home;
+  PlainRun run = home.run_plain({"--version"});
+  EXPECT_EQ(run.exit_status, 0);
+  ASSERT_TRUE(run.out.starts_with("kestrel " + first_line)) << run.out;
+  std::string notice = run.out.substr(run.out.find('\n') + 1);
+  EXPECT_NE(notice.find("Copyright (c) 2026 the kestrel developers\n"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("MIT License"), std::string::npos) << notice;
+
+  InterpreterOptions options;
+  options.cwd = home.dir().path();
+  options.argv = {"--version"};
+  InterpreterResult command = run_interpreter("", options);
+  EXPECT_EQ(command.status, 0);
+  EXPECT_EQ(command.err, "");
+  EXPECT_EQ(command.out, "kestrel-command " + first_line + notice);
 }
 
 TEST(Options, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
@@ -183,7 +214,7 @@ TEST(Options, TheInterpreterHasAHelpAndAVersion) {
   for (const char* version : {"--version", "-V"}) {
     PlainRun shown = run(version);
     EXPECT_EQ(shown.exit_status, 0) << version;
-    EXPECT_TRUE(std::regex_match(shown.out, std::regex("kestrel-command [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << shown.out;
+    EXPECT_TRUE(std::regex_search(shown.out, std::regex("^kestrel-command [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << shown.out;
   }
   PlainRun full = run("--help", "/dev/full");
   EXPECT_EQ(full.exit_status, 1);
