@@ -40,9 +40,10 @@ class ProcessRunner : public CommandRunner {
 
   int run(std::string_view line) override {
     std::string program = interpreter();
-    if (Status status = check_runnable(program); !status.ok()) fail("start the command interpreter", program, status);
+    const Checked& checked = check(program);
+    if (!checked.runnable.ok()) fail("start the command interpreter", program, checked.runnable);
     screen_.flush();
-    int status = is_bundled(program) ? interpret_here(line)
+    int status = checked.bundled ? interpret_here(line)
                                      : spawn_onto_screen({program, "/C", std::string(line)}, -1, -1,
                                                          child_environment(drives_.table_setting()),
                                                          [this](std::string_view text) { screen_.write_teletype(text); });
@@ -56,6 +57,20 @@ class ProcessRunner : public CommandRunner {
   }
 
  private:
+  // What is known of the interpreter the commands name, asked once a run
+  // rather than for each of the run's commands.
+  struct Checked {
+    std::string program;
+    Status runnable;
+    bool bundled = false;
+  };
+  const Checked& check(const std::string& program) {
+    if (checked_ && checked_->program == program) return *checked_;
+    Status runnable = check_runnable(program);
+    checked_ = Checked{program, runnable, runnable.ok() && is_bundled(program)};
+    return *checked_;
+  }
+
   std::string interpreter() {
     const char* comspec = std::getenv("COMSPEC");
     if (!comspec || !*comspec || is_system_interpreter(comspec)) return bundled_;
@@ -84,6 +99,7 @@ class ProcessRunner : public CommandRunner {
   Screen& screen_;
   std::string bundled_;
   std::optional<Drives> interpreter_drives_;
+  std::optional<Checked> checked_;
 };
 
 }  // namespace

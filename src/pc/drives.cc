@@ -102,7 +102,9 @@ std::string Drives::real_folder(const std::string& folder) const {
 
 Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& files, const Drives* readings_of)
     : files_(&files),
-      listings_(readings_of ? readings_of->listings_ : std::make_shared<std::unordered_map<std::string, Listing>>()) {
+      listings_(readings_of ? readings_of->listings_ : std::make_shared<std::unordered_map<std::string, Listing>>()),
+      folder_names_(readings_of ? readings_of->folder_names_
+                                : std::make_shared<std::unordered_map<std::string, std::string>>()) {
   drives_['C'] = Drive{};
   // The host's own drives first, so the table given may map their letters
   // elsewhere.
@@ -189,7 +191,9 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
   bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
   std::vector<std::string> parts = absolute ? d.root : d.cwd;
   size_t floor = absolute || d.inside ? d.root.size() : 0;
-  for (std::string_view part : split_path_views(dos_path, true)) {
+  std::vector<std::string_view> written = split_path_views(dos_path, true);
+  for (size_t i = 0; i < written.size(); ++i) {
+    std::string_view part = written[i];
     // Blanks after a name are no part of it, so ". " and ".. " are "." and
     // "..": kept as names, they would climb out of the drive's folder.
     std::string_view meant = without_trailing_blanks(part);
@@ -199,8 +203,22 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
       continue;
     }
     std::string dir = join_host_path(parts);
+    // A folder on the way is looked up once a run: a run asks for the
+    // tray's folder and the show folder a score of times a tray.
+    bool folder = i + 1 < written.size();
+    std::string* known = nullptr;
+    if (folder) {
+      auto [place, added] = folder_names_->try_emplace(path_in(dir, part));
+      if (!added) {
+        parts.push_back(place->second);
+        continue;
+      }
+      known = &place->second;
+    }
     auto found = find_name(dir, part);
     std::string_view name = found ? std::string_view(*found) : without_trailing_blanks(part);
+    if (!found && known) folder_names_->erase(path_in(dir, part));  // asked again, in case it is made
+    else if (known) *known = name;
     if (!name.empty()) parts.emplace_back(name);
   }
   if (drive_letter) *drive_letter = letter;
@@ -534,7 +552,10 @@ void Drives::change_file(const std::string& host_path, const std::function<void(
   if (known == listings_->end() || known->second.mtime_ns < 0) return change();
   Listing& listing = known->second;
   FileStatus st;
-  bool current = files_->status(folder, &st).ok() && listing.holds_at(st.modified_ns);
+  // Unchanged since it was read or last changed by this run, even within a
+  // tick: a folder just written to, by a run's own state files or by the
+  // one who set the home up, would otherwise be read anew for every tray.
+  bool current = files_->status(folder, &st).ok() && st.modified_ns == listing.mtime_ns;
   listing.mtime_ns = -1;  // read anew, unless the change proves to be all that happened
   change();
   if (!current || !files_->status(folder, &st).ok()) return;

@@ -240,6 +240,9 @@ class Drives {
   std::map<char, Drive> drives_;
   char current_ = 'C';
   std::shared_ptr<std::unordered_map<std::string, Listing>> listings_;
+  // The host name of each folder found on the way to a file, by the host
+  // path of its parent and its name as written.
+  std::shared_ptr<std::unordered_map<std::string, std::string>> folder_names_;
   std::string last_folder_;
   Listing* last_listing_ = nullptr;
   int snapshot_ = 0;  // the live Snapshot's number, 0 when none lives

@@ -20,7 +20,7 @@ void Screen::set_colours(int foreground, int background) {
 }
 
 void Screen::clear_screen() {
-  cells_.fill(Cell{' ', attr_});
+  if (cells_kept_) cells_.fill(Cell{' ', attr_});
   row_ = col_ = 1;
   pending_wrap_ = false;
   if (terminal_) terminal_->note_clear(attr_);
@@ -41,13 +41,14 @@ void Screen::line_feed() {
     ++row_;
     return;
   }
+  if (!cells_kept_) return;
   std::copy(cells_.begin() + kCols, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kCols, cells_.end(), Cell{' ', attr_});
 }
 
 void Screen::put(Glyph glyph) {
   if (pending_wrap_) line_feed();
-  cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{glyph.ch, attr_, glyph.wide};
+  if (cells_kept_) cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{glyph.ch, attr_, glyph.wide};
   if (col_ < kCols)
     ++col_;
   else
@@ -64,7 +65,8 @@ void Screen::print(std::string_view text) {
     Cell* cell = &cells_[(row_ - 1) * kCols + (col_ - 1)];
     const char* bytes = text.data();
     uint8_t attr = attr_;  // held apart, or each cell written would load it anew
-    for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), attr};
+    if (cells_kept_)
+      for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), attr};
     text.remove_prefix(n);
     if (n < room) {
       col_ += static_cast<int>(n);

@@ -4,7 +4,10 @@
 // 7), with a cursor and the current colours. Rows and columns
 // count from 1. Output passing column 80 wraps to the next row; output passing
 // row 25 scrolls the screen up a row. When a terminal is attached, the changes
-// are drawn on it at every flush; without one the screen is only a model.
+// are drawn on it at every flush; without one the screen is only a model,
+// and where nobody reads that model its cells are not even written: only
+// the cursor and the colours are kept, so every decision of the layout (a
+// line too long to centre, a wrap, a scroll) is made as on a terminal.
 #pragma once
 
 #include <array>
@@ -71,6 +74,9 @@ class Screen {
   void release_terminal();
 
   bool on_terminal() const { return terminal_ != nullptr; }
+  // For a screen no terminal will show and nobody reads: from now on the
+  // cells are left as they are, and the cursor and colours alone move.
+  void keep_layout_only() { cells_kept_ = terminal_ != nullptr; }
   const Cell& cell(int row, int column) const { return cells_[(row - 1) * kCols + (column - 1)]; }
   int cursor_row() const { return row_; }
   int cursor_column() const { return col_; }
@@ -86,6 +92,7 @@ class Screen {
   int row_ = 1;
   int col_ = 1;
   bool pending_wrap_ = false;
+  bool cells_kept_ = true;
   uint8_t attr_ = 0x07;
   Sleep sleep_;
   std::unique_ptr<Terminal> terminal_;

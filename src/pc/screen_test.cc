@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "host/failure.h"
 
 namespace kestrel {
@@ -70,6 +74,54 @@ TEST(Screen, TeletypeOutputOfChildPrograms) {
   EXPECT_EQ(screen.row_text(5), "line!");
   screen.write_teletype("\x1b[31m");  // escape sequences are shown, not obeyed
   EXPECT_EQ(screen.cell(5, 6).ch, 0x1B);
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// A screen that keeps only its layout makes every decision a drawn one
+// makes: the same cursor and colours after each step, and the same failures.
+TEST(LayoutOnly, MovesAndFailsAsADrawnScreenDoes) {
+  Screen drawn;
+  Screen layout;
+  layout.keep_layout_only();
+  const std::string long_line(79, 'x');
+  std::vector<std::function<void(Screen&)>> steps = {
+      [](Screen& s) { s.set_colours(14, 1); },
+      [](Screen& s) { s.clear_screen(); },
+      [](Screen& s) { s.print(std::string(130, 'a')); },
+      [](Screen& s) { s.print_line("a line"); },
+      [](Screen& s) { s.print_centred_line(10, "centred"); },
+      [&](Screen& s) { s.print_centred_line(11, long_line); },  // no column left for it: a failure
+      [](Screen& s) { s.print_centred_line(12, ""); },
+      [](Screen& s) { s.move_cursor(25, 70); },
+      [](Screen& s) { s.write_teletype("tab\there\r\nand a line past the last row\n\b\a"); },
+      [](Screen& s) { s.print_line(shown_glyphs("Caf\xc3\xa9 au lait " + std::string(80, 'z'))); },
+      [](Screen& s) { s.set_colours(23, 4); },
+      [](Screen& s) { s.move_cursor(26, 1); },
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    bool drawn_failed = false, layout_failed = false;
+    try {
+      steps[i](drawn);
+    } catch (const Failure&) {
+      drawn_failed = true;
+    }
+    try {
+      steps[i](layout);
+    } catch (const Failure&) {
+      layout_failed = true;
+    }
+    EXPECT_EQ(layout_failed, drawn_failed);
+    EXPECT_EQ(layout.cursor_row(), drawn.cursor_row());
+    EXPECT_EQ(layout.cursor_column(), drawn.cursor_column());
+    EXPECT_EQ(layout.attribute(), drawn.attribute());
+  }
+  EXPECT_EQ(layout.row_text(12), "") << "its cells are left as they were";
 }
 
 }  // namespace

@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
   }
   Channels channels(drives);
   if (read.options.check || read.options.status) {
-    // Nothing is drawn: the screen is a model only.
+    // Nothing is drawn: the screen keeps only its layout.
     Screen screen(nullptr);
+    screen.keep_layout_only();
     auto commands = make_process_runner(drives, screen);
     RunState state(drives, channels, screen, *commands);
     // The first write that fails is told once the report is done; a
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   if (!read.options.quiet) profile = choose_terminal(terminal_facts(1));
   if (profile) terminal = std::make_unique<Terminal>(1, *profile);
   Screen screen(std::move(terminal));
+  // Without a terminal nobody sees the screen: only where things go on it is kept.
+  screen.keep_layout_only();
   restore_terminal_on_signals();
   auto commands = make_process_runner(drives, screen);
   RunState state(drives, channels, screen, *commands);

@@ -121,21 +121,28 @@ TEST(RunFlushes, ExactlyTwoPerTrayOnEveryRunFirstRunsIncluded) {
 // writes keep that reading current.
 TEST(RunReadings, AFirstRunReadsEachFolderAsOftenWhateverTheNumberOfTrays) {
   if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
-  auto readings = [](int trays, int state) {
+  // Folders made just before the run, as a bench or an installer leaves
+  // them, and folders made long before.
+  bool aged = false;
+  auto readings = [&](int trays, int state) {
     test::ScratchDir dir;
     make_home(dir, trays, state);
-    age_folders(dir);
+    if (aged) age_folders(dir);
     Fake files;
     EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
     return std::pair(files.count(Fake::kReadFolder, "/TRAYS"), files.count(Fake::kReadFolder, "/SHOW"));
   };
-  for (int state : {kNoState, 2}) {
-    SCOPED_TRACE(state == kNoState ? "first runs" : "later runs");
+  for (int state : {kNoState, 2, kNoState + 100}) {
+    aged = state > kNoState + 50;
+    if (aged) state = kNoState;
+    SCOPED_TRACE(std::string(state == kNoState ? "first runs" : "later runs") + (aged ? ", folders made long ago" : ""));
     auto few = readings(4, state);
     EXPECT_EQ(readings(40, state), few);
-    // The run's reading, and the search for what killed runs left there.
-    EXPECT_LE(few.first, 2);
-    EXPECT_LE(few.second, 2);
+    // The run's reading and the search for what killed runs left there; in
+    // a folder changed within the last moments, a few readings more until
+    // the run's own first change shows nothing else changed it.
+    EXPECT_LE(few.first, aged ? 2 : 8);
+    EXPECT_LE(few.second, aged ? 2 : 8);
   }
 }
 
