@@ -217,7 +217,8 @@ TEST(CheckSlides, OneReadOfTheTrayFolderAnswersEverySlide) {
   EXPECT_EQ(run.screen.row_text(13), "S299.GIF");
   using Fake = test::FakeFileSystem;
   EXPECT_EQ(run.files.count(Fake::kReadFolder, "/TRAYS"), 1);
-  EXPECT_LT(run.on_slides(Fake::kNameExists) + run.on_slides(Fake::kStatus), 30);
+  EXPECT_LT(run.on_slides(Fake::kNameExists) + run.on_slides(Fake::kLinkStatus) + run.on_slides(Fake::kStatus),
+            30);
   EXPECT_EQ(run.files.count(Fake::kFreeBytes), 1);
 }
 

@@ -315,7 +315,12 @@ Status Drives::name_status(const std::string& host_path, int depth) {
   Status act = walk(folder_of(host_path), depth, &pass);
   if (!pass.ok()) return pass;
   FileStatus own;
-  if (!files_->link_status(host_path, &own).ok()) return act;
+  if (host_path == recent_path_) {
+    own = recent_;  // just looked up, nothing done since
+    recent_path_.clear();
+  } else if (!files_->link_status(host_path, &own).ok()) {
+    return act;
+  }
   if (own.link) {
     std::string leads_to;
     if (Status status = follow(host_path, own, depth, &leads_to); !status.ok()) return status;
@@ -476,6 +481,15 @@ std::optional<std::string> trimmed_name(FileSystem& files, const std::string& ho
 
 }  // namespace
 
+// The status is kept for the walk, which asks for the same name next: the
+// two looks at one name a lookup and an open make cost one call.
+bool Drives::exists_now(const std::string& host_dir, std::string_view name) {
+  recent_path_ = path_in(host_dir, name);
+  recent_found_ = files_->link_status(recent_path_, &recent_).ok();
+  if (!recent_found_) recent_path_.clear();
+  return recent_found_;
+}
+
 std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
   // A name no host file can have matches nothing, and a line of megabytes
   // is not copied into paths to learn that.
@@ -484,7 +498,7 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   // name still finds it.
   if (snapshot_ != 0 && !is_temporary_name(name) && worth_reading(listing_of(host_dir), host_dir))
     return find_in_reading(host_dir, name);
-  if (exists(*files_, host_dir, name)) return std::string(name);
+  if (exists_now(host_dir, name)) return std::string(name);
   if (auto trimmed = trimmed_name(*files_, host_dir, name)) return trimmed;
   name = without_trailing_blanks(name);
   if (name.empty()) return std::nullopt;
@@ -551,6 +565,7 @@ void Drives::change_file(const std::string& host_path, const std::function<void(
   auto known = listings_->find(folder);
   if (known == listings_->end() || known->second.mtime_ns < 0) return change();
   Listing& listing = known->second;
+  recent_path_.clear();
   FileStatus st;
   // Unchanged since it was read or last changed by this run, even within a
   // tick: a folder just written to, by a run's own state files or by the

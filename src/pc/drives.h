@@ -213,6 +213,7 @@ class Drives {
 
   std::string real_folder(const std::string& folder) const;
   bool walk_starts_at(const std::string& host_dir) const;
+  bool exists_now(const std::string& host_dir, std::string_view name);
   // Fails when the walk refuses the way to `host_path`.
   void walk_folder_of(const std::string& host_path);
   Status walk(const std::string& host_dir, int depth, Status* pass = nullptr);
@@ -243,6 +244,10 @@ class Drives {
   // The host name of each folder found on the way to a file, by the host
   // path of its parent and its name as written.
   std::shared_ptr<std::unordered_map<std::string, std::string>> folder_names_;
+  // The last name find_name found, and its link status.
+  std::string recent_path_;
+  FileStatus recent_;
+  bool recent_found_ = false;
   std::string last_folder_;
   Listing* last_listing_ = nullptr;
   int snapshot_ = 0;  // the live Snapshot's number, 0 when none lives

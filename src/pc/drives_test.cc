@@ -234,7 +234,7 @@ TEST(Drives, ASnapshotReadsAFolderOnceForManyLookups) {
   }
   using Fake = test::FakeFileSystem;
   EXPECT_EQ(files.count(Fake::kReadFolder), 1);
-  EXPECT_LT(files.count(Fake::kNameExists), 20) << "of 601 lookups";
+  EXPECT_LT(files.count(Fake::kNameExists) + files.count(Fake::kLinkStatus), 20) << "of 601 lookups";
   EXPECT_EQ(files.count(Fake::kFreeBytes), 1);
   EXPECT_EQ(drives.find_name(c.path(), "late.gif"), "LATE.GIF");
   drives.free_bytes(c.path());
@@ -255,7 +255,7 @@ TEST(Drives, ASnapshotLooksUpAFewNamesOfALargeFolderOneByOne) {
     c.write("STATE" + std::to_string(tray) + ".DAT", "the folder changes between trays");
   }
   EXPECT_EQ(files.count(test::FakeFileSystem::kReadFolder), 0);
-  EXPECT_EQ(files.count(test::FakeFileSystem::kNameExists), 9);
+  EXPECT_EQ(files.count(test::FakeFileSystem::kLinkStatus), 9);
 }
 
 TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {
