@@ -49,27 +49,41 @@ bool is_link(FileSystem& files, const std::string& path) {
   return files.read_link(path, &target).ok();
 }
 
-// Removes the temporaries in `folder` left by processes that no longer run. A
-// folder is read once per process: a run replaces a file in the same folder
-// for every tray, and reading a large folder every time would make a long
-// run slow in the square of its trays.
+// The folders whose leftovers this process has swept. A folder is swept once
+// per process: a run replaces a file in the same folder for every tray, and
+// reading a large folder every time would make a long run slow in the square
+// of its trays.
+std::set<std::string>& swept_folders() {
+  static std::set<std::string> swept;
+  return swept;
+}
+
+// Whether the temporary `entry` was left by a process that no longer runs.
+bool left_by_dead_process(FileSystem& files, std::string_view entry) {
+  size_t dot = entry.find_last_of('.', entry.size() - kSuffix.size() - 1);
+  if (dot == std::string_view::npos) return false;
+  std::string_view prefix = entry.substr(0, dot + 1);
+  std::string_view pid_text = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
+  long pid = strtol(std::string(pid_text).c_str(), nullptr, 10);
+  return pid > 0 && !files.process_exists(pid);
+}
+
 void remove_stale_temporaries(FileSystem& files, const std::string& folder) {
-  static std::set<std::string> cleaned;
-  if (!cleaned.insert(folder).second) return;
-  std::vector<std::string> stale;
+  if (swept_folders().count(folder)) return;
+  std::vector<std::string> temporaries;
   files.read_folder(folder, [&](const FolderEntry& found) {
-    std::string_view entry = found.name;
-    if (!is_temporary_name(entry)) return;
-    size_t dot = entry.find_last_of('.', entry.size() - kSuffix.size() - 1);
-    std::string_view prefix = entry.substr(0, dot + 1);
-    std::string_view pid_text = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
-    long pid = strtol(std::string(pid_text).c_str(), nullptr, 10);
-    if (pid > 0 && !files.process_exists(pid)) stale.emplace_back(entry);
+    if (is_temporary_name(found.name)) temporaries.emplace_back(found.name);
   });
-  for (const auto& name : stale) files.remove(folder + "/" + name);
+  sweep_temporaries(files, folder, temporaries);
 }
 
 }  // namespace
+
+void sweep_temporaries(FileSystem& files, const std::string& folder, const std::vector<std::string>& temporaries) {
+  if (!swept_folders().insert(folder).second) return;
+  for (const auto& name : temporaries)
+    if (left_by_dead_process(files, name)) files.remove(folder + "/" + name);
+}
 
 bool is_temporary_name(std::string_view name) {
   return name.size() > 2 + kSuffix.size() && name.substr(0, 2) == ".~" &&

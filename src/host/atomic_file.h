@@ -14,12 +14,18 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file_system.h"
 
 namespace kestrel {
 
 bool is_temporary_name(std::string_view name);
+
+// Removes, of the temporaries `temporaries` just read in `folder`, those left
+// by processes that no longer run, once per process and folder: a reading
+// of the folder made for another purpose spares the replacement its own.
+void sweep_temporaries(FileSystem& files, const std::string& folder, const std::vector<std::string>& temporaries);
 
 // What a replacement does with a symbolic link at the name it replaces.
 enum class Links {

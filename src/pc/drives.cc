@@ -433,10 +433,14 @@ Drives::Listing& Drives::reading(const std::string& host_dir) {
   listing.names.clear();
   listing.names.reserve(st.size / kBytesPerEntry);  // rather than grow it step by step
   listing.maybe_links.clear();
-  each_entry(host_dir, [&](const FolderEntry& entry) {
+  std::vector<std::string> temporaries;
+  files_->read_folder(host_dir, [&](const FolderEntry& entry) {
+    if (is_temporary_name(entry.name)) return temporaries.emplace_back(entry.name), void();
     listing.names.emplace_back(entry.name);
     if (entry.maybe_link) listing.maybe_links.emplace(entry.name);
   });
+  // What killed runs left there goes with this reading rather than another.
+  sweep_temporaries(*files_, host_dir, temporaries);
   listing.sorted = false;
   listing.index.build(listing.names);
   return listing;
