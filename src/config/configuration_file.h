@@ -33,4 +33,8 @@ void open_configuration_file(RunState& s);
 void count_trays(RunState& s);
 void read_tray_line(RunState& s);
 
+// Whether the tray line read last asks for linear order; any other keyword
+// is random order.
+inline bool linear_order(const RunState& s) { return s.order_keyword == "LINEAR"; }
+
 }  // namespace kestrel

@@ -6,6 +6,7 @@
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "host/failure.h"
+#include "pc/command_runner.h"
 #include "pc/letter_case.h"
 
 namespace kestrel {
@@ -45,6 +46,24 @@ void find_home_directory(RunState& s) {
   // The listing was read just before, so finding none means another run
   // started in the same folder deleted it first: that is no failure.
   s.drives.remove_every_case(s.drives.host_path("."), kScratchName);
+  restore_default_message(s);
+}
+
+void survey_home_directory(RunState& s, std::string_view interpreter_name) {
+  s.error_message = messages::kHomeDirectory;
+  std::string program;
+  if (Status status = s.commands.interpreter_status(&program); !status.ok()) {
+    note_place(s, interpreter_name.empty() ? program : interpreter_name, 0, status.text());
+    fail("the interpreter cannot be started");
+  }
+  std::optional<std::string> here = s.drives.current_directory(s.drives.current_drive());
+  if (!here) fail("the folder is on no drive of the drive table");
+  std::string host = s.drives.host_path(*here);
+  if (Status status = s.drives.files().check_writable(host, true); !status.ok()) {
+    note_place(s, *here, 0, status.text());
+    fail("the home folder cannot be written");
+  }
+  s.home_directory = upper_case(*here);
   restore_default_message(s);
 }
 

@@ -111,11 +111,30 @@ void refuse_own_destination(RunState& s) {
   fail_with_message(s, messages::kUpdateDestination);
 }
 
-void check_slides(RunState& s) {
-  Destination destination = destination_of(s);
-  s.error_message = messages::kTrayPath;
-  note_tray_line_place(s, s.tray_directory, HostPathOf::kPiece);
-  s.drives.change_directory(folder_to_enter(s.tray_directory));
+namespace {
+
+// Runs one part of the slide check: in a run as it is, its failure ending
+// the run; in a survey, a failure is reported and the check goes on.
+template <class Part>
+bool verdict(RunState& s, SlideSurvey* survey, Part&& part) {
+  if (!survey) {
+    part();
+    return true;
+  }
+  return attempt(s, survey->problems, part);
+}
+
+}  // namespace
+
+void check_slides(RunState& s, SlideSurvey* survey) {
+  bool look_up = !survey || survey->look_up;
+  Destination destination = look_up && !(survey && s.destination.empty()) ? destination_of(s) : Destination{};
+  if (look_up && !verdict(s, survey, [&] {
+        s.error_message = messages::kTrayPath;
+        note_tray_line_place(s, s.tray_directory, HostPathOf::kPiece);
+        s.drives.change_directory(folder_to_enter(s.tray_directory));
+      }))
+    look_up = false;
   restore_default_message(s);
   s.slide_count = 0;
   note_place(s, s.tray_path, 1);
@@ -125,21 +144,45 @@ void check_slides(RunState& s) {
   // Counted wider than slide_count, so that a tray too long for it is
   // refused rather than wrapped.
   long count = 0;
-  {
+  // --status only splits the lines: a tray without enough of them is for
+  // --check to report.
+  bool read_all = !(survey && !survey->look_up && s.channels.at_end(kTrayChannel));
+  if (read_all) {
     // The slides are looked up in the tray folder as one reading of it
     // finds them, rather than with a stat and a statfs each.
     Drives::Snapshot snapshot(s.drives);
     do {
       int line = static_cast<int>(count) + 2;
-      note_place(s, s.tray_path, line);
-      s.channels.read_line(kTrayChannel, s.last_tray_slide);
-      s.error_message = messages::kSlideName;
-      note_place(s, s.tray_path, line, s.last_tray_slide);
-      s.last_tray_slide.resize(split_slide_line(s.last_tray_slide).name.size());
-      s.error_message = messages::kSlideNotFound;
-      note_place(s, s.tray_path, line, s.last_tray_slide, HostPathOf::kSlide);
-      s.screen.move_cursor(12, 1);
-      refuse_destination_among(s, destination, list_files(s.screen, s.drives, s.last_tray_slide));
+      // The part of the line's check under way, for a survey to go on after
+      // its failure; a run's failure goes on to its trap unchanged. (Not a
+      // call per part: a tray may have 20,000 lines.)
+      enum { kReading, kSplitting, kLookingUp } part = kReading;
+      try {
+        note_place(s, s.tray_path, line);
+        s.channels.read_line(kTrayChannel, s.last_tray_slide);
+        part = kSplitting;
+        s.error_message = messages::kSlideName;
+        note_place(s, s.tray_path, line, s.last_tray_slide);
+        s.last_tray_slide.resize(split_slide_line(s.last_tray_slide).name.size());
+        if (survey) survey->slides.push_back({s.last_tray_slide});
+        part = kLookingUp;
+        s.error_message = messages::kSlideNotFound;
+        if (look_up) {
+          note_place(s, s.tray_path, line, s.last_tray_slide, HostPathOf::kSlide);
+          s.screen.move_cursor(12, 1);
+          refuse_destination_among(s, destination, list_files(s.screen, s.drives, s.last_tray_slide));
+          if (survey) survey->slides.back().found = true;
+        }
+      } catch (const Failure&) {
+        if (!survey) throw;
+        survey->problems(message_line(s));
+        s.error_message = messages::kSlideNotFound;
+        if (part == kReading) {
+          read_all = false;  // no slide line at all
+          break;
+        }
+        if (part == kSplitting) survey->every_line_split = false;
+      }
       ++count;
     } while (!s.channels.at_end(kTrayChannel));
   }
@@ -147,15 +190,19 @@ void check_slides(RunState& s) {
   s.last_tray_slide.shrink_to_fit();
   s.screen.set_colours(7, 0);
   restore_default_message(s);
-  if (count < 2 || count > std::numeric_limits<int16_t>::max()) {
-    note_place(s, s.tray_path);
-    fail_with_message(s, messages::kTooFewSlides);
+  if (!read_all || count < 2 || count > std::numeric_limits<int16_t>::max()) {
+    if (survey) survey->enough_slides = false;
+    if (read_all && look_up) verdict(s, survey, [&] {
+        note_place(s, s.tray_path);
+        fail_with_message(s, messages::kTooFewSlides);
+      });
+  } else {
+    s.slide_count = static_cast<int16_t>(count);
   }
-  s.slide_count = static_cast<int16_t>(count);
   s.channels.close(kTrayChannel);
   s.error_message = messages::kReturnHome;
   note_place(s, s.home_directory);
-  return_home(s);
+  verdict(s, survey, [&] { return_home(s); });
   restore_default_message(s);
 }
 

@@ -4,7 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "core/error_trap.h"
 #include "core/run_state.h"
 
 namespace kestrel {
@@ -30,7 +33,31 @@ SlideLine split_slide_line(std::string_view line);
 
 void open_tray_file(RunState& s);
 void read_destination(RunState& s);
-// Also refuses a destination that is one of the slides.
-void check_slides(RunState& s);
+
+// What --check and --status learn from the slide check. It goes on after a
+// problem, reporting each as the run would end with it, and gives back the
+// slides' names.
+struct SlideSurvey {
+  explicit SlideSurvey(Report report) : problems(std::move(report)) {}
+  Report problems;
+  // False: the lines are split, and nothing is looked up in the tray folder.
+  bool look_up = true;
+  // The slide lines that could be split, in order: each one's name, and
+  // whether it was found in the tray folder (never, unless looked up).
+  struct Slide {
+    std::string name;
+    bool found = false;
+  };
+  std::vector<Slide> slides;
+  bool every_line_split = true;
+  // At least two slide lines, and not too many to count.
+  bool enough_slides = true;
+};
+
+// Each slide line is split and its slide looked up in the tray folder; a
+// destination that is one of the slides is refused. In a run (no survey) the
+// first problem ends it; then the tray has slide_count slides and the name of
+// the last is in last_tray_slide. With a survey, see SlideSurvey.
+void check_slides(RunState& s, SlideSurvey* survey = nullptr);
 
 }  // namespace kestrel

@@ -101,6 +101,17 @@ std::string message_line(const RunState& s) {
   return line + ")";
 }
 
+bool attempt(RunState& s, const Report& report, const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const Failure&) {
+    report(message_line(s));
+    restore_default_message(s);
+    return false;
+  }
+}
+
 void default_trap(RunState& s) {
   show_error_screen(s);
   end_run(s, kExitErrorScreen);

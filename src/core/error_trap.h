@@ -10,6 +10,7 @@
 // apart.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,13 @@ void show_error_screen(RunState& s);
 
 // Its line: "Unhandled failure while TASK: what went wrong", no line end.
 std::string unhandled_failure_line(const Failure& failure, std::string_view task);
+
+// Takes one line of a report (--check's, --status's), without its line end.
+using Report = std::function<void(const std::string& line)>;
+
+// Runs `step` while surveying; a failure is reported as the current message
+// line and the default message is stored again. True when the step succeeded.
+bool attempt(RunState& s, const Report& report, const std::function<void()>& step);
 
 // Runs the trap's handling of a failure of the covered operation.
 void handle_in_trap(RunState& s, const Failure& failure);

@@ -25,23 +25,6 @@ struct Options {
   std::vector<std::string> names;
 };
 
-// The host path of the source: with wildcards, the first regular file that
-// matches in name order.
-std::string find_source(Drives& drives, const std::string& pattern) {
-  char last = pattern.empty() ? '\\' : pattern.back();
-  if (last == '\\' || last == '/' || last == ':') fail("find", pattern, std::errc::no_such_file_or_directory);
-  MatchedEntries found = match_entries(drives, pattern);
-  for (const auto& name : found.names) {
-    std::string path = path_in(found.host_dir, name);
-    // Read only through the links the rule allows.
-    if (!has_wildcards(pattern)) return drives.check_path(path), path;
-    if (!drives.path_status(path).ok()) continue;
-    FileStatus st;
-    if (drives.files().status(path, &st).ok() && st.type == FileType::kFile) return path;
-  }
-  fail("find", pattern, std::errc::no_such_file_or_directory);
-}
-
 // The host path to replace: a folder receives the file under the source's name.
 std::string destination_path(Drives& drives, const std::string& dos, const std::string& source) {
   std::string host = drives.host_path(dos);
@@ -56,7 +39,7 @@ std::string destination_path(Drives& drives, const std::string& dos, const std::
 }
 
 void copy_file(Drives& drives, const Options& options) {
-  std::string source = find_source(drives, options.names[0]);
+  std::string source = copy_source_path(drives, options.names[0]);
   Descriptor in(open_copy_source(source));
   std::string dos_destination = options.names.size() > 1 ? options.names[1] : ".";
   if (names_null_device(dos_destination)) return;

@@ -45,12 +45,17 @@ std::string LineReader::read_line() {
 }
 
 void LineReader::read_line(std::string& line) {
-  if (at_end()) fail("read past the end of the file");
+  if (!read_line_if_any(line)) fail("read past the end of the file");
+}
+
+bool LineReader::read_line_if_any(std::string& line) {
+  if (at_end()) return false;
   line.clear();
   take_line(&line);
   // A long line grew its storage by doubling: what it does not need is
   // given back, so a line of megabytes costs its own size, not twice that.
   if (line.capacity() - line.size() > line.size() / 4 + kChunk) line.shrink_to_fit();
+  return true;
 }
 
 void LineReader::skip_line() {
@@ -142,6 +147,12 @@ void Channels::skip_line(int channel) {
   Open& open = slot(channel);
   if (!open.reader) fail("file channel not open for reading");
   open.reader->skip_line();
+}
+
+bool Channels::read_line_if_any(int channel, std::string& line) {
+  Open& open = slot(channel);
+  if (!open.reader) fail("file channel not open for reading");
+  return open.reader->read_line_if_any(line);
 }
 
 bool Channels::at_end(int channel) {

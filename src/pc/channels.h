@@ -26,6 +26,8 @@ class LineReader {
   std::string read_line();
   // The same into `line`, whose storage is kept for the next line.
   void read_line(std::string& line);
+  // The same, but false instead of a failure when no line is left.
+  bool read_line_if_any(std::string& line);
   // Reads a line and keeps nothing of it: a line of megabytes costs nothing.
   void skip_line();
 
@@ -65,6 +67,8 @@ class Channels {
   std::string read_line(int channel);
   // Into `line`, keeping its storage: for reading a tray line after line.
   void read_line(int channel, std::string& line);
+  // The same, but false when no line is left: for a search that may run out.
+  bool read_line_if_any(int channel, std::string& line);
   // Reads the next line and keeps nothing of it.
   void skip_line(int channel);
   bool at_end(int channel);

@@ -1,5 +1,6 @@
 #include "pc/matched_entries.h"
 
+#include "host/failure.h"
 #include "pc/wildcard.h"
 
 namespace kestrel {
@@ -26,6 +27,21 @@ MatchedEntries match_entries(Drives& drives, std::string_view pattern) {
   for (const auto& entry : drives.entries(out.host_dir))
     if (matches_pattern(meant, entry)) out.names.push_back(entry);
   return out;
+}
+
+std::string copy_source_path(Drives& drives, const std::string& pattern) {
+  char last = pattern.empty() ? '\\' : pattern.back();
+  if (last == '\\' || last == '/' || last == ':') fail("find", pattern, std::errc::no_such_file_or_directory);
+  MatchedEntries found = match_entries(drives, pattern);
+  for (const auto& name : found.names) {
+    std::string path = path_in(found.host_dir, name);
+    // Read only through the links the rule allows.
+    if (!has_wildcards(pattern)) return drives.check_path(path), path;
+    if (!drives.path_status(path).ok()) continue;
+    FileStatus st;
+    if (drives.files().status(path, &st).ok() && st.type == FileType::kFile) return path;
+  }
+  fail("find", pattern, std::errc::no_such_file_or_directory);
 }
 
 }  // namespace kestrel

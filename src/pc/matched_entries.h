@@ -21,4 +21,9 @@ struct MatchedEntries {
 // directly rather than by reading the whole folder.
 MatchedEntries match_entries(Drives& drives, std::string_view pattern);
 
+// The host path of the file COPY copies from for `pattern`: with wildcards,
+// the first regular file that matches in name order. None found is a
+// failure ("find" `pattern`).
+std::string copy_source_path(Drives& drives, const std::string& pattern);
+
 }  // namespace kestrel

@@ -9,8 +9,12 @@
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "core/text_line.h"
-#include "pc/command_runner.h"
+#include "host/atomic_file.h"
+#include "host/descriptor.h"
 #include "host/failure.h"
+#include "host/file_copy.h"
+#include "pc/command_runner.h"
+#include "pc/matched_entries.h"
 #include "present/waiting.h"
 
 namespace kestrel {
@@ -105,6 +109,39 @@ void probe_destination(RunState& s, std::string_view path) {
 
 void destination_busy_trap(RunState& s) {
   wait_once_more(s, "waiting for " + bounded_piece(s.destination) + ", which another program holds");
+}
+
+void check_destination_free(RunState& s) {
+  s.error_message = messages::kSharing;
+  note_place(s, s.tray_path, 1, s.destination, HostPathOf::kPiece);
+  try {
+    open_destination(s, s.destination);
+    s.channels.close(kDestinationChannel);
+  } catch (const Failure& failure) {
+    s.channels.close(kDestinationChannel);
+    if (failure.kind() != ErrorKind::kHeld) throw;
+  }
+  restore_default_message(s);
+}
+
+void check_copy_command(RunState& s, const std::string& slide) {
+  CopyCommand copy = copy_command(s, slide);
+  s.error_message = messages::kUpdateDestination;
+  note_place(s, s.tray_path, 0, copy.what);
+  if (!copy.quotable || copy.counted_length > kMaxCommandLine) fail_with_message(s, messages::kUpdateDestination);
+  restore_default_message(s);
+}
+
+void check_copy_files(RunState& s, const std::string& slide, bool destination_free) {
+  CopyCommand copy = copy_command(s, slide);
+  s.error_message = messages::kUpdateDestination;
+  note_place(s, s.tray_path, 0, copy.what);
+  Descriptor source(command::open_copy_source(copy_source_path(s.drives, s.tray_directory + "\\" + slide)));
+  if (destination_free && !names_null_device(s.destination)) {
+    std::string host = s.drives.host_path_for_writing(s.destination);
+    if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("create", host, status);
+  }
+  restore_default_message(s);
 }
 
 }  // namespace kestrel

@@ -27,4 +27,15 @@ void update_destination(RunState& s);
 void probe_destination(RunState& s, std::string_view path);
 void destination_busy_trap(RunState& s);
 
+// What --check learns of the destination update without waiting or
+// writing, each as the failure the run would end with. The probe: the
+// destination may be opened for writing, or made (a hold by another program
+// is no fault; the run waits for it).
+void check_destination_free(RunState& s);
+// The copy of `slide`: its command must fit the interpreter's line, within
+// its quotes; the slide must open for reading as COPY opens it, and, when
+// `destination_free` (the probe passed), the destination must be replaceable.
+void check_copy_command(RunState& s, const std::string& slide);
+void check_copy_files(RunState& s, const std::string& slide, bool destination_free);
+
 }  // namespace kestrel

@@ -1,10 +1,20 @@
 #include "rotation/chosen_slide.h"
 
 #include "config/slide_tray_file.h"
+#include "core/error_trap.h"
 #include "core/messages.h"
 #include "pc/letter_case.h"
 
 namespace kestrel {
+
+void read_previous_slide(RunState& s, std::string_view message) {
+  s.error_message = message;
+  note_place(s, s.tray_path, 1);
+  s.channels.skip_line(kTrayChannel);
+  note_place(s, s.state_file_path, 1);
+  s.previous_slide = s.channels.read_line(kStateChannel);
+  s.channels.close(kStateChannel);
+}
 
 void split_chosen_slide(RunState& s) {
   s.error_message = messages::kDescription;

@@ -4,6 +4,7 @@
 #include "rotation/select_linear.h"
 
 #include "core/error_trap.h"
+#include "host/failure.h"
 #include "core/messages.h"
 #include "rotation/chosen_slide.h"
 
@@ -11,17 +12,35 @@ namespace kestrel {
 
 namespace {
 
-// Reads the next slide line into chosen_slide and slide_description;
+// Field by field, which costs a third of moving the whole place three times.
+void trade_places(Whereabouts& a, Whereabouts& b) {
+  a.file.swap(b.file);
+  std::swap(a.line, b.line);
+  a.piece.swap(b.piece);
+  std::swap(a.host_path_of, b.host_path_of);
+  a.hint.swap(b.hint);
+}
+
+// Splits the slide line just read into chosen_slide and slide_description;
 // `line` counts the tray file's lines read. While the line is split, the
 // place is that line; the place of the search is kept in `aside` meanwhile,
 // swapped rather than copied, since a tray may be read 20,000 lines deep.
-void read_slide(RunState& s, int& line, Whereabouts& aside) {
-  ++line;
-  s.channels.read_line(kTrayChannel, s.chosen_slide);
-  std::swap(s.where, aside);
+void split_slide_read(RunState& s, int line, Whereabouts& aside) {
+  trade_places(s.where, aside);
   note_place(s, s.tray_path, line, s.chosen_slide);
   split_chosen_slide(s);
-  std::swap(s.where, aside);
+  trade_places(s.where, aside);
+}
+
+// False, with nothing read, when the tray file has no line left.
+bool read_slide_if_any(RunState& s, int& line, Whereabouts& aside) {
+  if (!s.channels.read_line_if_any(kTrayChannel, s.chosen_slide)) return false;
+  split_slide_read(s, ++line, aside);
+  return true;
+}
+
+void read_slide(RunState& s, int& line, Whereabouts& aside) {
+  if (!read_slide_if_any(s, line, aside)) fail("no slide line left in the tray file");
 }
 
 void read_slide_after_match(RunState& s, int& line, Whereabouts& aside) {
@@ -36,26 +55,24 @@ void read_slide_after_match(RunState& s, int& line, Whereabouts& aside) {
 
 }  // namespace
 
-void select_linear(RunState& s) {
-  s.error_message = messages::kNewSlide;
-  note_place(s, s.tray_path, 1);
-  s.channels.skip_line(kTrayChannel);
-  note_place(s, s.state_file_path, 1);
-  s.previous_slide = s.channels.read_line(kStateChannel);
-  s.channels.close(kStateChannel);
+bool find_linear_slide(RunState& s) {
   int line = 1;
   Whereabouts aside;
   if (s.previous_slide.empty() || s.previous_slide == " ") {
     read_slide(s, line, aside);
-  } else {
-    // Running out of slide lines here means the state file names no slide
-    // of the tray.
-    note_place(s, s.state_file_path, 1, s.previous_slide);
-    do read_slide(s, line, aside);
-    while (s.chosen_slide != s.previous_slide);
-    read_slide_after_match(s, line, aside);
-    print_chosen_slide(s);
+    return false;
   }
+  note_place(s, s.state_file_path, 1, s.previous_slide);
+  do {
+    if (!read_slide_if_any(s, line, aside)) fail("the state file names no slide of the tray");
+  } while (s.chosen_slide != s.previous_slide);
+  read_slide_after_match(s, line, aside);
+  return true;
+}
+
+void select_linear(RunState& s) {
+  read_previous_slide(s, messages::kNewSlide);
+  if (find_linear_slide(s)) print_chosen_slide(s);
   s.channels.close(kTrayChannel);
   restore_default_message(s);
 }

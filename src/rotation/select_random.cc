@@ -11,12 +11,7 @@
 namespace kestrel {
 
 void select_random(RunState& s) {
-  s.error_message = messages::kRandomSlide;
-  note_place(s, s.tray_path, 1);
-  s.channels.skip_line(kTrayChannel);
-  note_place(s, s.state_file_path, 1);
-  s.previous_slide = s.channels.read_line(kStateChannel);
-  s.channels.close(kStateChannel);
+  read_previous_slide(s, messages::kRandomSlide);
   double r = s.draw_uniform ? s.draw_uniform() : draw_from_time_of_day();
   int16_t position = slide_position(r, s.slide_count);
   for (int slide = 1; slide <= position; ++slide) {

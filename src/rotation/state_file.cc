@@ -45,6 +45,12 @@ void replace_state_file(RunState& s, std::string_view line,
 
 }  // namespace
 
+const std::string& first_state_line(const RunState& s) { return s.last_tray_slide; }
+
+Status state_file_replaceable(RunState& s) {
+  return replaceable(s.drives.host_path(s.state_file_path), s.drives.files());
+}
+
 std::string state_file_path_of(const RunState& s) {
   return s.tray_directory + "\\" + state_file_stem(s.tray_file_name) + ".DAT";
 }
@@ -94,7 +100,7 @@ void state_file_missing_trap(RunState& s) {
   // Not flushed: the same tray rewrites it, flushed, before its copy, and a
   // new file lost in a crash before that is a missing file again, which the
   // next run creates the same way.
-  replace_state_file(s, s.last_tray_slide, AtomicReplacement::Durability::kVisibleOnly);
+  replace_state_file(s, first_state_line(s), AtomicReplacement::Durability::kVisibleOnly);
 }
 
 void write_state_file(RunState& s) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/run_state.h"
+#include "host/failure.h"
 
 namespace kestrel {
 
@@ -15,6 +16,12 @@ std::string state_file_path_of(const RunState& s);
 // Sets state_file_path from the tray file's name; a name without a dot, or
 // one that would make the tray file its own state file, is a failure.
 void name_state_file(RunState& s);
+// The line a missing state file is created with: the tray's last slide, so
+// that a linear tray starts at its first.
+const std::string& first_state_line(const RunState& s);
+// Whether the state file could be rewritten, or made.
+Status state_file_replaceable(RunState& s);
+
 void open_state_file(RunState& s);
 // The state file's name leads to something that is there but is no file to
 // read: a folder, a named pipe, a device (a link to /dev/zero). It is not

@@ -4,11 +4,9 @@
 #include "config/slide_tray_file.h"
 #include "core/error_trap.h"
 #include "core/messages.h"
-#include "host/atomic_file.h"
-#include "pc/command_runner.h"
-#include "pc/drives.h"
 #include "host/failure.h"
 #include "present/destination_update.h"
+#include "rotation/select_linear.h"
 #include "rotation/state_file.h"
 #include "run/own_files.h"
 
@@ -18,15 +16,13 @@ namespace {
 
 // The state file: its name, its first line, whether it names a slide of the
 // tray, and whether it could be replaced, or created when it is missing.
-void check_state_file(RunState& s, const Report& report, const std::vector<std::string>& slides) {
+void check_state_file(RunState& s, const Report& report, const SlideSurvey& survey) {
   if (!attempt(s, report, [&] {
         s.error_message = messages::kOpenState;
         name_state_file(s);
       }))
     return;
   restore_default_message(s);
-  std::string host = s.drives.host_path(s.state_file_path);
-  bool linear = s.order_keyword == "LINEAR";
   bool exists = false;
   bool no_file = false;
   attempt(s, report, [&] {
@@ -41,16 +37,14 @@ void check_state_file(RunState& s, const Report& report, const std::vector<std::
       throw;
     }
     exists = true;
-    s.error_message = linear ? messages::kNewSlide : messages::kRandomSlide;
-    note_place(s, s.state_file_path, 1);
-    s.previous_slide = s.channels.read_line(kStateChannel);
-    s.channels.close(kStateChannel);
-    note_place(s, s.state_file_path, 1, s.previous_slide);
-    if (linear && !slides.empty() && next_linear_slide(slides, s.previous_slide).empty())
-      fail("the state file names no slide of the tray");
+    survey_previous_slide(s, true);
+    // The selection runs only over lines the slide check could split.
+    if (linear_order(s) && survey.every_line_split && survey.enough_slides) find_linear_slide(s);
   });
+  s.channels.close(kStateChannel);
+  s.channels.close(kTrayChannel);
   if (no_file) return;
-  Status status = replaceable(host, s.drives.files());
+  Status status = state_file_replaceable(s);
   if (status.ok()) return;
   if (exists) {
     s.error_message = messages::kUpdateState;
@@ -63,22 +57,13 @@ void check_state_file(RunState& s, const Report& report, const std::vector<std::
   }
 }
 
-// Whether the destination could be written, and the copy command taken.
-void check_writing_destination(RunState& s, const Report& report, const std::vector<std::string>& slides) {
-  attempt(s, report, [&] {
-    s.error_message = messages::kSharing;
-    note_place(s, s.tray_path, 1, s.destination, HostPathOf::kPiece);
-    std::string host = s.drives.host_path_for_writing(s.destination);
-    if (host == kNullDevice) return;
-    if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("open for writing", host, status);
-  });
-  for (const std::string& slide : slides) {
-    CopyCommand copy = copy_command(s, slide);
-    if (copy.quotable && copy.counted_length <= kMaxCommandLine) continue;
-    s.error_message = messages::kUpdateDestination;
-    note_place(s, s.tray_path, 0, copy.what);
-    report(message_line(s));
-    restore_default_message(s);
+// Whether the destination could be written: the probe, then the copy of
+// each slide; of a slide that was not found, only its command.
+void check_writing_destination(RunState& s, const Report& report, const SlideSurvey& survey) {
+  bool free = attempt(s, report, [&] { check_destination_free(s); });
+  for (const auto& slide : survey.slides) {
+    if (!attempt(s, report, [&] { check_copy_command(s, slide.name); })) continue;
+    if (slide.found) attempt(s, report, [&] { check_copy_files(s, slide.name, free); });
   }
 }
 
@@ -89,13 +74,13 @@ void check_tray(RunState& s, const Report& report) {
   if (!destination_known) s.destination.clear();
   s.channels.close(kTrayChannel);
   if (!attempt(s, report, [&] { open_tray_file(s); })) return;
-  std::vector<std::string> slides;
-  attempt(s, report, [&] { slides = survey_slides(s, report, true); });
+  SlideSurvey survey{report};
+  attempt(s, report, [&] { check_slides(s, &survey); });
   end_tray_survey(s);
   // The destination may not be the tray file, its state file or KESTREL.CFG.
   if (destination_known) attempt(s, report, [&] { check_destination(s); });
-  check_state_file(s, report, slides);
-  if (destination_known) check_writing_destination(s, report, slides);
+  check_state_file(s, report, survey);
+  if (destination_known) check_writing_destination(s, report, survey);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void process_tray(RunState& s) {
   check_destination(s);
   open_state_file(s);
   open_tray_file(s);
-  if (s.order_keyword == "LINEAR")
+  if (linear_order(s))
     select_linear(s);
   else
     select_random(s);

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/text_line.h"
 #include "host/failure.h"
+#include "rotation/select_linear.h"
 #include "rotation/state_file.h"
 
 namespace kestrel {
@@ -14,8 +15,8 @@ namespace {
 
 // "C:\TRAYS\MORNING.TRY: linear, last SUNRISE.TXT, next NOON.TXT, to
 // C:\SHOW\MORNING.TXT", or false after reporting why the tray cannot be
-// listed. A linear tray whose state file names no slide of it is listed with
-// "next none", and reported.
+// listed. The next slide is the one a run would choose; a linear tray whose
+// state file names no slide of it is listed with "next none", and reported.
 bool tray_status(RunState& s, const Report& problems, std::string* line) {
   if (!attempt(s, problems, [&] { read_tray_line(s); })) return false;
   if (!attempt(s, problems, [&] {
@@ -24,32 +25,24 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
         open_tray_file(s);
       }))
     return false;
-  bool split_failed = false;
-  std::vector<std::string> slides = survey_slides(s, [&](const std::string& problem) {
-    split_failed = true;
-    problems(problem);
-  }, false);
-  if (split_failed) return false;
-  bool linear = s.order_keyword == "LINEAR";
-  // Each piece of the files' text shows its start only, as a message does.
+  SlideSurvey survey{problems};
+  survey.look_up = false;
+  check_slides(s, &survey);
+  if (!survey.every_line_split) return false;
+  bool linear = linear_order(s);
   *line = bounded_piece(s.tray_path) + ": " + (linear ? "linear" : "random");
   bool has_state = false;
-  s.previous_slide.clear();  // not the last tray's, when this one has no state file
   if (!attempt(s, problems, [&] {
         s.error_message = messages::kOpenState;
         name_state_file(s);
         note_place(s, s.state_file_path);  // as a run names it
         try {
           s.channels.open_for_reading(kStateChannel, s.state_file_path);
+          has_state = true;
         } catch (const Failure& failure) {
-          if (failure.kind() == ErrorKind::kNotFound) return;
-          throw;
+          if (failure.kind() != ErrorKind::kNotFound) throw;
         }
-        has_state = true;
-        s.error_message = linear ? messages::kNewSlide : messages::kRandomSlide;
-        note_place(s, s.state_file_path, 1);
-        s.previous_slide = s.channels.read_line(kStateChannel);
-        restore_default_message(s);
+        survey_previous_slide(s, has_state);
       }))
     return false;
   if (has_state)
@@ -57,20 +50,18 @@ bool tray_status(RunState& s, const Report& problems, std::string* line) {
   else
     *line += ", no state file yet";
   if (linear) {
-    // A missing state file is created naming the last slide: the first is
-    // next, as after an empty line.
-    std::string next = next_linear_slide(slides, s.previous_slide);
-    if (next.empty()) {
-      // Listed all the same: what the state file names tells what went wrong.
-      s.error_message = messages::kNewSlide;
-      note_place(s, s.state_file_path, 1, s.previous_slide);
-      problems(message_line(s));
-      restore_default_message(s);
-      *line += ", next none";
-    } else {
-      *line += ", next " + bounded_piece(next);
-    }
+    bool found = attempt(s, problems, [&] {
+      // Without a slide line there is nothing to choose, as when none matches.
+      if (survey.slides.empty()) {
+        s.error_message = messages::kNewSlide;
+        note_place(s, s.state_file_path, 1, s.previous_slide);
+        fail("the tray has no slide");
+      }
+      find_linear_slide(s);
+    });
+    *line += found ? ", next " + bounded_piece(s.chosen_slide) : std::string(", next none");
   }
+  s.channels.close(kTrayChannel);
   *line += ", to " + bounded_piece(s.destination);
   return true;
 }

@@ -7,18 +7,10 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "core/run_state.h"
+#include "core/error_trap.h"
 
 namespace kestrel {
-
-// Takes one line of a report, without its line end.
-using Report = std::function<void(const std::string& line)>;
-
-// Runs `step`; a failure is reported as the current message line and the
-// default message is stored again. True when the step succeeded.
-bool attempt(RunState& s, const Report& report, const std::function<void()>& step);
 
 // Learns the home directory and opens KESTREL.CFG after counting its lines,
 // as a run does; false, after reporting why, when that cannot be done.
@@ -34,17 +26,12 @@ void end_tray_survey(RunState& s);
 // nothing was reported.
 bool survey_trays(RunState& s, const Report& report, const std::function<void(const Report&)>& survey_tray);
 
-// The slide lines of the tray file just opened on the tray channel, its
-// destination line skipped: each one's slide name, in order, for the lines
-// that can be split. A failure to read the destination line is thrown. Lines that cannot be split are reported; when `look_up` is set,
-// so is every slide the tray's folder does not hold, a slide the destination
-// (when known) would overwrite, a tray without a slide line and a tray with
-// fewer than two.
-std::vector<std::string> survey_slides(RunState& s, const Report& report, bool look_up);
-
-// The slide a linear tray shows next after `previous` (the state file's
-// line): the first when it is empty or a blank, the one after its first
-// match, the first after the last; empty when no slide matches.
-std::string next_linear_slide(const std::vector<std::string>& slides, const std::string& previous);
+// What the selection starts from, as a run would read it, without writing:
+// the state file's line, open on its channel, or, when `state_open` is
+// false, the line a missing state file is created with; into
+// previous_slide. Opens the tray file and leaves it past its destination
+// line, for find_linear_slide. A failure is the run's, under the
+// selection's message.
+void survey_previous_slide(RunState& s, bool state_open);
 
 }  // namespace kestrel

@@ -282,7 +282,9 @@ TEST(Overlap, AWaitIsToldOnceAndEndsWithTheHoldOrTheLimit) {
       Outcome outcome = run.finish();
       // The limit is in seconds: the run gives up no sooner. A lower bound
       // only, so a slow machine cannot fail it.
-      if (limited) EXPECT_GE(monotonic_seconds() - started, 1.0);
+      if (limited) {
+        EXPECT_GE(monotonic_seconds() - started, 1.0);
+      }
       EXPECT_EQ(outcome.exit_status, limited ? 1 : 0);
       EXPECT_EQ(outcome.err, limited ? c.told + home.at_home(c.ended) : c.told);
       EXPECT_EQ(home.read("T/A.DAT"), !limited || c.state_recorded ? "B.TXT\r\n" : "A.TXT\r\n");
