@@ -1,13 +1,6 @@
 #include "home.h"
 
-#include <fcntl.h>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace kestrel::test {
 
@@ -74,61 +67,15 @@ PtyRun Home::run_on_terminal(double timeout_seconds, const std::vector<std::stri
   return run_on_pty(options);
 }
 
-namespace {
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-}  // namespace
-
 PlainRun Home::run_plain(const std::vector<std::string>& args, const std::string& out_file,
                          double timeout_seconds) const {
-  std::string out_path = dir_.path() + "/../" + std::to_string(getpid()) + "-" + std::to_string(rand()) + ".out";
-  std::string err_path = out_path + ".err";
-  std::vector<std::string> env = environment();
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = kestrel();
-  std::vector<std::string> words = args;
-  std::vector<char*> argv{program.data()};
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::string cwd = dir_.path();
-  std::string out_target = out_file.empty() ? out_path : out_file;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (out_file == kClosedStream) close(1);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  PlainRun result;
-  int status = 0;
-  for (double waited = 0;; waited += 0.01) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (waited > timeout_seconds) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    usleep(10000);
-  }
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = slurp(out_path);
-  result.err = slurp(err_path);
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
-  return result;
+  LaunchOptions options;
+  options.argv = {kestrel()};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.env = environment();
+  options.cwd = dir_.path();
+  options.out_file = out_file;
+  return Launched(options).finish(timeout_seconds);
 }
 
 }  // namespace kestrel::test

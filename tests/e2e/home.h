@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pty_screen.h"
+#include "support/launch.h"
 #include "support/scratch_dir.h"
 
 namespace kestrel::test {
@@ -16,15 +17,8 @@ namespace kestrel::test {
 // NAME out of it.
 void set_variable(std::vector<std::string>& env, const std::string& setting);
 
-// The `out_file` of Home::run_plain that starts kestrel with its standard
-// output closed.
-inline const std::string kClosedStream = "(closed)";
-
-struct PlainRun {
-  int exit_status = -1;
-  std::string out;
-  std::string err;
-};
+// A run without a terminal: its exit status and what it wrote.
+using PlainRun = Outcome;
 
 class Home {
  public:
@@ -50,7 +44,7 @@ class Home {
   void set_environment(const std::string& setting) { settings_.push_back(setting); }
   PtyRun run_on_terminal(double timeout_seconds = 30, const std::vector<std::string>& args = {}) const;
   // Without a terminal: standard input /dev/null, standard output into
-  // `out_file` when one is named (e.g. /dev/full; kClosedStream: closed),
+  // `out_file` when one is named (e.g. /dev/full; kClosedOutput: closed),
   // captured otherwise.
   PlainRun run_plain(const std::vector<std::string>& args = {}, const std::string& out_file = {},
                      double timeout_seconds = 30) const;

@@ -171,9 +171,9 @@ TEST(Options, CheckAndStatusFailWhenTheirReportCannotBeWritten) {
     std::string error;
   } cases[] = {
       {{"--status"}, "/dev/full", "No space left on device"},
-      {{"--status"}, kClosedStream, "Bad file descriptor"},
+      {{"--status"}, kClosedOutput, "Bad file descriptor"},
       {{"--check"}, "/dev/full", "No space left on device"},
-      {{"--check"}, kClosedStream, "Bad file descriptor"},
+      {{"--check"}, kClosedOutput, "Bad file descriptor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " > " + c.out_file);
@@ -201,7 +201,10 @@ TEST(Options, TheInterpreterHasAHelpAndAVersion) {
     std::string err = home.path("err");
     home.write("out", "");
     int status = std::system((home.build_dir() + "/kestrel-command " + args + " >" + out + " 2>" + err).c_str());
-    PlainRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, home.read("out"), home.read("err")};
+    PlainRun r;
+    r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = home.read("out");
+    r.err = home.read("err");
     return r;
   };
   for (const char* help : {"--help", "-h"}) {

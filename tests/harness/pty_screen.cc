@@ -3,6 +3,8 @@
 // settled, and snapshots the cells when it is done.
 #include "pty_screen.h"
 
+#include "support/launch.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -189,98 +191,23 @@ class Terminal {
   bool cursor_visible_ = true;
 };
 
-// argv/envp as exec wants them, built before fork so the child only execs.
-struct ExecArgs {
-  explicit ExecArgs(const PtyOptions& options)
-      : argv_strings(options.argv), env_strings(options.env) {
-    if (argv_strings.empty()) throw std::invalid_argument("run_on_pty: empty argv");
-    for (auto& s : argv_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-  }
-  char* const* environment() const { return env_strings.empty() ? environ : envp.data(); }
-  std::vector<std::string> argv_strings, env_strings;
-  std::vector<char*> argv, envp;
-};
-
-[[noreturn]] void fail_in_child(const char* what, const char* name) {
-  for (const char* part : {"pty harness: cannot ", what, " ", name, "\n"})
-    if (write(STDERR_FILENO, part, strlen(part)) < 0) break;
-  _exit(127);
+LaunchOptions launch_options(const PtyOptions& options) {
+  LaunchOptions launch;
+  launch.argv = options.argv;
+  launch.env = options.env;
+  launch.cwd = options.cwd;
+  launch.on_terminal = true;
+  launch.rows = options.rows;
+  launch.cols = options.cols;
+  return launch;
 }
-
-[[noreturn]] void exec_child(const ExecArgs& args, const std::string& cwd) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!cwd.empty() && chdir(cwd.c_str()) != 0) fail_in_child("chdir to", cwd.c_str());
-  execvpe(args.argv[0], args.argv.data(), args.environment());
-  fail_in_child("run", args.argv[0]);
-}
-
-// Owns the forked program: whatever happens in the parent, it is killed and
-// reaped and the pty closed.
-class Child {
- public:
-  explicit Child(const PtyOptions& options) {
-    ExecArgs args(options);
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    size.ws_col = static_cast<unsigned short>(options.cols);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "forkpty");
-    if (pid_ == 0) exec_child(args, options.cwd);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~Child() {
-    if (!reaped_) {
-      kill_all();
-      wait(0);
-    }
-    close(master_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t pid() const { return pid_; }
-  int master() const { return master_; }
-  bool reaped() const { return reaped_; }
-  int exit_status() const { return exit_status_; }
-
-  // The child leads its own session, so its group takes descendants with it.
-  void kill_all() const {
-    kill(-pid_, SIGKILL);
-    if (!reaped_) kill(pid_, SIGKILL);
-  }
-
-  bool wait(int flags) {
-    int status = 0;
-    pid_t got;
-    do got = waitpid(pid_, &status, flags);
-    while (got < 0 && errno == EINTR);
-    if (got != pid_) return false;
-    reaped_ = true;
-    if (WIFEXITED(status))
-      exit_status_ = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-      exit_status_ = 128 + WTERMSIG(status);
-    return true;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool reaped_ = false;
-  int exit_status_ = -1;
-};
 
 class Session {
  public:
   explicit Session(const PtyOptions& options)
       : options_(options),
         terminal_(options.rows, options.cols),
-        child_(options),
+        child_(launch_options(options)),
         started_(Clock::now()),
         deadline_(Clock::now() + seconds(options.timeout_seconds)),
         last_output_(Clock::now()) {}
@@ -296,7 +223,7 @@ class Session {
 
  private:
   void step() {
-    if (child_.wait(WNOHANG)) return;
+    if (child_.wait(false)) return;
     resize_when_due();
     if (!settled_ && awaited_output_seen() && Clock::now() - last_output_ >= seconds(options_.settle_seconds))
       settle();
@@ -313,7 +240,7 @@ class Session {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(next.rows);
     size.ws_col = static_cast<unsigned short>(next.cols);
-    ioctl(child_.master(), TIOCSWINSZ, &size);
+    ioctl(child_.terminal(), TIOCSWINSZ, &size);
     ++resized_;
   }
 
@@ -321,7 +248,7 @@ class Session {
     if (Clock::now() < deadline_) return false;
     run_.timed_out = true;
     child_.kill_all();
-    child_.wait(0);
+    child_.wait(true);
     return true;
   }
 
@@ -352,7 +279,7 @@ class Session {
       poll(nullptr, 0, timeout_millis);
       return;
     }
-    pollfd fd{child_.master(), POLLIN, 0};
+    pollfd fd{child_.terminal(), POLLIN, 0};
     if (settled_ && typed_ < options_.input.size()) fd.events |= POLLOUT;
     if (poll(&fd, 1, timeout_millis) <= 0) return;
     if (fd.revents & (POLLIN | POLLHUP | POLLERR)) read_output();
@@ -362,7 +289,7 @@ class Session {
   void read_output() {
     char buffer[4096];
     for (;;) {
-      ssize_t n = read(child_.master(), buffer, sizeof buffer);
+      ssize_t n = read(child_.terminal(), buffer, sizeof buffer);
       if (n > 0) {
         run_.raw_output.append(buffer, static_cast<size_t>(n));
         terminal_.feed(buffer, static_cast<size_t>(n));
@@ -378,7 +305,7 @@ class Session {
 
   void type_input() {
     const std::string& input = options_.input;
-    ssize_t n = write(child_.master(), input.data() + typed_, input.size() - typed_);
+    ssize_t n = write(child_.terminal(), input.data() + typed_, input.size() - typed_);
     if (n > 0)
       typed_ += static_cast<size_t>(n);
     else if (n < 0 && errno != EAGAIN && errno != EINTR)
@@ -387,7 +314,7 @@ class Session {
 
   const PtyOptions& options_;
   Terminal terminal_;
-  Child child_;
+  Launched child_;
   Clock::time_point started_;
   Clock::time_point deadline_;
   Clock::time_point last_output_;

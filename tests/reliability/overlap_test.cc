@@ -24,6 +24,9 @@
 namespace kestrel::test {
 namespace {
 
+// How long a run started here may take before it is killed.
+constexpr double kRunSeconds = 20;
+
 // Runs started in one folder share its scratch listing ~DIR.TMP: one run
 // may delete it before another has opened its own. That ends the other run
 // on the error screen of the home directory probe, and nothing is lost. Any
@@ -101,12 +104,12 @@ void run_together_keeping_files_whole(const std::vector<std::string>& env) {
     RunSettings settings{env};
     settings.start_gate = gate[0];
     Reader reader(home, two);
-    std::vector<std::unique_ptr<PlainProcess>> started;
-    for (int i = 0; i < runs; ++i) started.push_back(std::make_unique<PlainProcess>(home, settings));
+    std::vector<std::unique_ptr<Launched>> started;
+    for (int i = 0; i < runs; ++i) started.push_back(std::make_unique<Launched>(launch_options(home, settings)));
     std::string go(static_cast<size_t>(runs), 'g');
     ASSERT_EQ(write(gate[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
     std::vector<Outcome> outcomes;
-    for (auto& process : started) outcomes.push_back(process->finish());
+    for (auto& process : started) outcomes.push_back(process->finish(kRunSeconds));
     reader.stop();
     close(gate[0]);
     close(gate[1]);
@@ -191,18 +194,18 @@ void overlap_and_count(const std::vector<std::string>& env, const std::vector<st
       ASSERT_GE(before, 0) << when;
       int gate[2];
       ASSERT_EQ(pipe(gate), 0);
-      std::vector<std::unique_ptr<PlainProcess>> started;
+      std::vector<std::unique_ptr<Launched>> started;
       for (int i = 0; i < runs; ++i) {
         RunSettings settings{env};
         settings.start_gate = gate[0];
         settings.wrapper = wrapper;
         if (i % 2) settings.folder = "H2";
-        started.push_back(std::make_unique<PlainProcess>(home, settings));
+        started.push_back(std::make_unique<Launched>(launch_options(home, settings)));
       }
       std::string go(static_cast<size_t>(runs), 'g');
       ASSERT_EQ(write(gate[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
       for (auto& process : started) {
-        Outcome outcome = process->finish();
+        Outcome outcome = process->finish(kRunSeconds);
         EXPECT_EQ(outcome.exit_status, 0) << when << ": stderr \"" << outcome.err << "\"";
         EXPECT_TRUE(outcome.err.empty() || outcome.err == kTurnWait) << when << ": stderr \"" << outcome.err << "\"";
         EXPECT_EQ(outcome.out, "") << when;
@@ -271,7 +274,7 @@ TEST(Overlap, AWaitIsToldOnceAndEndsWithTheHoldOrTheLimit) {
       RunSettings settings;
       if (limited) settings.arguments = {"--wait-limit=1"};
       double started = monotonic_seconds();
-      PlainProcess run(home, settings);
+      Launched run(launch_options(home, settings));
       if (!limited) {
         double give_up = monotonic_seconds() + 20;
         while (run.err_so_far().empty() && monotonic_seconds() < give_up) usleep(10000);
@@ -279,7 +282,7 @@ TEST(Overlap, AWaitIsToldOnceAndEndsWithTheHoldOrTheLimit) {
         usleep(300000);  // several more attempts, none of them told again
         hold.release();
       }
-      Outcome outcome = run.finish();
+      Outcome outcome = run.finish(settings.timeout_seconds);
       // The limit is in seconds: the run gives up no sooner. A lower bound
       // only, so a slow machine cannot fail it.
       if (limited) {
@@ -307,7 +310,7 @@ TEST(Overlap, TheTurnAtATrayLastsUntilItsCopyIsDone) {
   FileLock hold(host_file_system());
   ASSERT_EQ(hold.try_take(home.path("O.TXT")), FileLock::Attempt::kTaken);
   // The first line a run writes to standard error.
-  auto said = [](const PlainProcess& run) {
+  auto said = [](const Launched& run) {
     double give_up = monotonic_seconds() + 20;
     while (run.err_so_far().find('\n') == std::string::npos && monotonic_seconds() < give_up) usleep(10000);
     return run.err_so_far();
@@ -315,17 +318,17 @@ TEST(Overlap, TheTurnAtATrayLastsUntilItsCopyIsDone) {
   const std::string destination_wait = "kestrel: waiting for C:\\O.TXT, which another program holds\n";
   const std::string turn_wait = "kestrel: waiting for another run to finish with C:\\T\\A.TRY\n";
 
-  PlainProcess first(home);
+  Launched first(launch_options(home));
   ASSERT_EQ(said(first), destination_wait);
   EXPECT_EQ(home.read("T/A.DAT"), "B.TXT\r\n");
-  PlainProcess second(home);
+  Launched second(launch_options(home));
   ASSERT_EQ(said(second), turn_wait);
   usleep(300000);  // several more attempts by both runs
   EXPECT_EQ(home.read("T/A.DAT"), "B.TXT\r\n") << "the state file moved before the first run's copy";
   EXPECT_EQ(home.read("O.TXT"), "old\n");
   hold.release();
 
-  Outcome one = first.finish(), two = second.finish();
+  Outcome one = first.finish(kRunSeconds), two = second.finish(kRunSeconds);
   EXPECT_EQ(one.exit_status, 0);
   EXPECT_EQ(one.err, destination_wait);
   EXPECT_EQ(two.exit_status, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../e2e/home.h"
+#include "support/launch.h"
 
 namespace kestrel::test {
 
@@ -24,34 +25,13 @@ struct RunSettings {
   std::vector<std::string> wrapper{};
 };
 
-struct Outcome {
-  int exit_status = -1;  // exit code, or 128 + signal number
-  bool timed_out = false;
-  double seconds = 0;
-  std::string out;
-  std::string err;
-};
+// What starts kestrel in `home` with `settings`, without a terminal unless
+// `on_terminal`: for the runs a test starts together, or watches.
+LaunchOptions launch_options(const Home& home, const RunSettings& settings = {}, bool on_terminal = false);
 
-// One kestrel without a terminal: standard input /dev/null, standard output
-// and error captured in memory files, so nothing lands in the scratch tree.
-class PlainProcess {
- public:
-  PlainProcess(const Home& home, const RunSettings& settings = {});
-  ~PlainProcess();
-  PlainProcess(const PlainProcess&) = delete;
-  PlainProcess& operator=(const PlainProcess&) = delete;
-  Outcome finish();
-  // What the run has written to standard error so far.
-  std::string err_so_far() const;
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-  double timeout_;
-  double started_;
-};
-
+// One kestrel without a terminal, to its end: standard input /dev/null,
+// standard output and error captured in memory files, so nothing lands in
+// the scratch tree.
 Outcome run_plain(const Home& home, const RunSettings& settings = {});
 
 struct KilledRun {
@@ -72,7 +52,5 @@ struct KilledRun {
 // have no other children at the time.
 KilledRun run_on_terminal_and_kill(const Home& home, double kill_after, bool whole_group,
                                    const RunSettings& settings = {});
-
-double monotonic_seconds();
 
 }  // namespace kestrel::test
