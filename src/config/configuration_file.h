@@ -35,6 +35,6 @@ void read_tray_line(RunState& s);
 
 // Whether the tray line read last asks for linear order; any other keyword
 // is random order.
-inline bool linear_order(const RunState& s) { return s.order_keyword == "LINEAR"; }
+inline bool linear_order(const TrayWork& tray) { return tray.order_keyword == "LINEAR"; }
 
 }  // namespace kestrel

@@ -10,9 +10,9 @@
 
 namespace kestrel {
 
-void install_trap(RunState& s, Trap trap) { s.active_trap = trap; }
+void install_trap(TrapState& traps, Trap trap) { traps.active_trap = trap; }
 
-void note_place(RunState& s, std::string_view file, int line, std::string_view piece, HostPathOf host_path_of) {
+void note_place(Messages& m, std::string_view file, int line, std::string_view piece, HostPathOf host_path_of) {
   // Compared first: the slide check notes the same file three times for
   // each of a tray's slides, and a copy costs three times a comparison.
   // What no host path is made of is kept only as far as a message shows
@@ -20,17 +20,17 @@ void note_place(RunState& s, std::string_view file, int line, std::string_view p
   // host path is kept whole.
   bool file_is_path = host_path_of == HostPathOf::kFile && line == 0 && piece.empty();
   if (file_is_path || file.size() <= kMostShownCharacters) {
-    if (s.where.file != file) s.where.file = file;
+    if (m.where.file != file) m.where.file = file;
   } else {
-    s.where.file = bounded_piece(file);
+    m.where.file = bounded_piece(file);
   }
-  s.where.line = line;
+  m.where.line = line;
   if (host_path_of == HostPathOf::kFile)
-    s.where.piece = bounded_piece(piece);
+    m.where.piece = bounded_piece(piece);
   else
-    s.where.piece = piece;
-  s.where.host_path_of = host_path_of;
-  if (!s.where.hint.empty()) s.where.hint.clear();
+    m.where.piece = piece;
+  m.where.host_path_of = host_path_of;
+  if (!m.where.hint.empty()) m.where.hint.clear();
 }
 
 namespace {
@@ -80,9 +80,9 @@ std::string host_path_text(const RunState& s) {
 
 }  // namespace
 
-void restore_default_message(RunState& s) {
-  s.error_message = messages::kDefault;
-  s.where = {};
+void restore_default_message(Messages& m) {
+  m.error_message = messages::kDefault;
+  m.where = {};
 }
 
 std::string message_line(const RunState& s) {
@@ -123,7 +123,7 @@ void fail_with_message(RunState& s, std::string_view message) {
   default_trap(s);
 }
 
-void end_run(RunState& s, int status) {
+void close_run(RunState& s) {
   // A failure while the files are closed reaches no trap.
   s.handling = true;
   try {
@@ -132,6 +132,10 @@ void end_run(RunState& s, int status) {
     report_unhandled(s, failure, "closing the files at the end of the run");
   }
   s.screen.release_terminal();
+}
+
+void end_run(RunState& s, int status) {
+  close_run(s);
   throw RunEnded{status};
 }
 

@@ -22,18 +22,19 @@ namespace kestrel {
 
 enum ExitStatus : int { kExitNormal = 0, kExitErrorScreen = 1, kExitUsage = 2, kExitUnhandled = 3 };
 
-// Thrown by end_run to unwind to main, which returns `status`.
+// Thrown by end_run to unwind to main, which returns `status`. A good run
+// ends without it.
 struct RunEnded {
   int status;
 };
 
-void install_trap(RunState& s, Trap trap);
+void install_trap(TrapState& traps, Trap trap);
 
 // Records where the step stands (see Whereabouts).
-void note_place(RunState& s, std::string_view file, int line = 0, std::string_view piece = {},
+void note_place(Messages& m, std::string_view file, int line = 0, std::string_view piece = {},
                 HostPathOf host_path_of = HostPathOf::kFile);
 // Stores the default message again and forgets the place with it.
-void restore_default_message(RunState& s);
+void restore_default_message(Messages& m);
 // The current message as one line of text, without the blanks around it and
 // followed by the place, as compilers write it, and the host path the place's
 // DOS path leads to: "KESTREL ERROR: A specified slide could not be found!
@@ -46,6 +47,8 @@ void show_error_screen(RunState& s);
 [[noreturn]] void fail_with_message(RunState& s, std::string_view message);
 // Closes every channel, leaves the terminal usable and ends the run.
 [[noreturn]] void end_run(RunState& s, int status);
+// What end_run does before it unwinds: how a good run ends, returning.
+void close_run(RunState& s);
 
 // Hands a failure that unwound out of a step to the active trap.
 [[noreturn]] void deliver_failure(RunState& s, const Failure& failure);

@@ -1,5 +1,6 @@
-// The run-wide values every step works on, and the platform services a run
-// uses. There is one RunState per run; steps take it and nothing else.
+// The run-wide values the steps work on, in parts: the services a run uses,
+// the place for messages, the tray being worked, the trap's own state. There
+// is one RunState per run.
 #pragma once
 
 #include <chrono>
@@ -51,17 +52,30 @@ struct Whereabouts {
   std::string hint;
 };
 
-struct RunState {
-  RunState(Drives& d, Channels& c, Screen& s, CommandRunner& r)
-      : tray_turn(d.files()), drives(d), channels(c), screen(s), commands(r) {}
+// The services the steps use: the emulated PC's drives, file channels and
+// screen, and the command runner.
+struct Services {
+  Services(Drives& d, Channels& c, Screen& s, CommandRunner& r) : drives(d), channels(c), screen(s), commands(r) {}
 
+  Drives& drives;
+  Channels& channels;
+  Screen& screen;
+  CommandRunner& commands;
+  // The random draw in [0, 1); empty for the generator seeded from the time
+  // of day. Tests set it to choose a slide.
+  std::function<double()> draw_uniform;
+};
+
+// The place for messages: the message a failure now would show, and where
+// the run stands.
+struct Messages {
   std::string error_message;
   Whereabouts where;
-  // What a local trap's handling does, in plain words ("creating the state
-  // file C:\TRAYS\T.DAT"), for the unhandled-failure report.
-  std::string trap_task;
-  std::string home_directory;
-  int16_t tray_count = 0;
+};
+
+// The tray being worked: its line of KESTREL.CFG, what its tray file and
+// state file said, and the slide chosen.
+struct TrayWork {
   int16_t tray_index = 0;
   std::string config_line;
   std::string order_keyword;
@@ -75,7 +89,27 @@ struct RunState {
   std::string previous_slide;
   std::string chosen_slide;
   std::string slide_description;
+};
 
+// The trap protocol's own state (core/error_trap.h).
+struct TrapState {
+  Trap active_trap = nullptr;
+  bool handling = false;  // a trap is handling a failure; a further one reaches none
+  // What a local trap's handling does, in plain words ("creating the state
+  // file C:\TRAYS\T.DAT"), for the unhandled-failure report.
+  std::string trap_task;
+  int state_file_creations = 0;  // by the state file's trap, for one open
+};
+
+// A run: its parts, and what holds for all its trays. A function that
+// touches one part takes that part (note_place takes the Messages,
+// copy_command the TrayWork); a step that works a tray with the services
+// and reports through the messages takes the whole run.
+struct RunState : Services, Messages, TrayWork, TrapState {
+  RunState(Drives& d, Channels& c, Screen& s, CommandRunner& r) : Services(d, c, s, r), tray_turn(d.files()) {}
+
+  std::string home_directory;
+  int16_t tray_count = 0;
   // How long a wait for a file held by another program or run may last
   // (--wait-limit); none: as long as the hold.
   std::optional<std::chrono::milliseconds> wait_limit;
@@ -89,18 +123,6 @@ struct RunState {
   // step detects itself is thrown like any other, for the caller to report,
   // instead of ending the run on the error screen.
   bool surveying = false;
-
-  Trap active_trap = nullptr;
-  int state_file_creations = 0;  // by the state file's trap, for one open
-  bool handling = false;  // a trap is handling a failure; a further one reaches none
-
-  Drives& drives;
-  Channels& channels;
-  Screen& screen;
-  CommandRunner& commands;
-  // The random draw in [0, 1); empty for the generator seeded from the time
-  // of day. Tests set it to choose a slide.
-  std::function<double()> draw_uniform;
 };
 
 }  // namespace kestrel

@@ -56,9 +56,9 @@ bool became_folder(RunState& s) {
 
 }  // namespace
 
-CopyCommand copy_command(const RunState& s, const std::string& slide) {
-  std::string source = s.tray_directory + "\\" + slide;
-  const std::string& destination = s.destination;
+CopyCommand copy_command(const TrayWork& tray, const std::string& slide) {
+  std::string source = tray.tray_directory + "\\" + slide;
+  const std::string& destination = tray.destination;
   CopyCommand copy;
   // "COPY /Y /V ", the source, a blank, the destination, " > NUL"; the
   // quotes are not counted. A line that may not run is not made: a name

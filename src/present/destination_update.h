@@ -21,7 +21,7 @@ struct CopyCommand {
   size_t counted_length = 0;
   bool quotable = false;
 };
-CopyCommand copy_command(const RunState& s, const std::string& slide);
+CopyCommand copy_command(const TrayWork& tray, const std::string& slide);
 
 void update_destination(RunState& s);
 void probe_destination(RunState& s, std::string_view path);

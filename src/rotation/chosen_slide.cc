@@ -16,17 +16,17 @@ void read_previous_slide(RunState& s, std::string_view message) {
   s.channels.close(kStateChannel);
 }
 
-void split_chosen_slide(RunState& s) {
-  s.error_message = messages::kDescription;
-  SlideLine slide = split_slide_line(s.chosen_slide);
-  s.slide_description.assign(slide.description);
-  s.chosen_slide.resize(slide.name.size());
-  s.error_message = messages::kNewSlide;
+void split_chosen_slide(TrayWork& tray, Messages& m) {
+  m.error_message = messages::kDescription;
+  SlideLine slide = split_slide_line(tray.chosen_slide);
+  tray.slide_description.assign(slide.description);
+  tray.chosen_slide.resize(slide.name.size());
+  m.error_message = messages::kNewSlide;
 }
 
-void print_chosen_slide(RunState& s) {
-  s.screen.move_cursor(9, 43);
-  s.screen.print_line(upper_case(s.chosen_slide));
+void print_chosen_slide(Services& pc, const TrayWork& tray) {
+  pc.screen.move_cursor(9, 43);
+  pc.screen.print_line(upper_case(tray.chosen_slide));
 }
 
 }  // namespace kestrel

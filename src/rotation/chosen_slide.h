@@ -15,8 +15,8 @@ void read_previous_slide(RunState& s, std::string_view message);
 
 // Splits the line in chosen_slide into chosen_slide and slide_description;
 // the split runs under its own message, the selection's follows it.
-void split_chosen_slide(RunState& s);
+void split_chosen_slide(TrayWork& tray, Messages& m);
 // The chosen name, upper-cased, at row 9, column 43.
-void print_chosen_slide(RunState& s);
+void print_chosen_slide(Services& pc, const TrayWork& tray);
 
 }  // namespace kestrel

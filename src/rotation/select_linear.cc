@@ -28,7 +28,7 @@ void trade_places(Whereabouts& a, Whereabouts& b) {
 void split_slide_read(RunState& s, int line, Whereabouts& aside) {
   trade_places(s.where, aside);
   note_place(s, s.tray_path, line, s.chosen_slide);
-  split_chosen_slide(s);
+  split_chosen_slide(s, s);
   trade_places(s.where, aside);
 }
 
@@ -72,7 +72,7 @@ bool find_linear_slide(RunState& s) {
 
 void select_linear(RunState& s) {
   read_previous_slide(s, messages::kNewSlide);
-  if (find_linear_slide(s)) print_chosen_slide(s);
+  if (find_linear_slide(s)) print_chosen_slide(s, s);
   s.channels.close(kTrayChannel);
   restore_default_message(s);
 }

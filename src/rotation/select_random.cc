@@ -19,8 +19,8 @@ void select_random(RunState& s) {
     s.channels.read_line(kTrayChannel, s.chosen_slide);
   }
   note_place(s, s.tray_path, position + 1, s.chosen_slide);
-  split_chosen_slide(s);
-  print_chosen_slide(s);
+  split_chosen_slide(s, s);
+  print_chosen_slide(s, s);
   s.channels.close(kTrayChannel);
   restore_default_message(s);
 }

@@ -45,14 +45,14 @@ void replace_state_file(RunState& s, std::string_view line,
 
 }  // namespace
 
-const std::string& first_state_line(const RunState& s) { return s.last_tray_slide; }
+const std::string& first_state_line(const TrayWork& tray) { return tray.last_tray_slide; }
 
 Status state_file_replaceable(RunState& s) {
   return replaceable(s.drives.host_path(s.state_file_path), s.drives.files());
 }
 
-std::string state_file_path_of(const RunState& s) {
-  return s.tray_directory + "\\" + state_file_stem(s.tray_file_name) + ".DAT";
+std::string state_file_path_of(const TrayWork& tray) {
+  return tray.tray_directory + "\\" + state_file_stem(tray.tray_file_name) + ".DAT";
 }
 
 void name_state_file(RunState& s) {

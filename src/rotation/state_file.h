@@ -11,14 +11,14 @@ namespace kestrel {
 
 // The tray's state file: tray_directory, "\", the tray file's name up to its
 // first dot, ".DAT". A failure for a name without a dot in reach.
-std::string state_file_path_of(const RunState& s);
+std::string state_file_path_of(const TrayWork& tray);
 
 // Sets state_file_path from the tray file's name; a name without a dot, or
 // one that would make the tray file its own state file, is a failure.
 void name_state_file(RunState& s);
 // The line a missing state file is created with: the tray's last slide, so
 // that a linear tray starts at its first.
-const std::string& first_state_line(const RunState& s);
+const std::string& first_state_line(const TrayWork& tray);
 // Whether the state file could be rewritten, or made.
 Status state_file_replaceable(RunState& s);
 

@@ -28,7 +28,7 @@ void run_steps(RunState& s) {
   s.channels.close(kConfigChannel);
   s.screen.set_colours(7, 0);
   s.screen.move_cursor(24, 1);
-  end_run(s, kExitNormal);
+  close_run(s);
 }
 
 }  // namespace

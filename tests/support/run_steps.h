@@ -21,7 +21,7 @@ int run_steps(RunState& s, Body body, WhenStepsReturn then = WhenStepsReturn::kE
       install_trap(s, default_trap);
       s.error_message = messages::kDefault;
       body();
-      if (then == WhenStepsReturn::kEndRun) end_run(s, kExitNormal);
+      if (then == WhenStepsReturn::kEndRun) close_run(s);
       return kExitNormal;
     } catch (const Failure& failure) {
       deliver_failure(s, failure);
