@@ -32,7 +32,8 @@ struct ChannelsTest : ::testing::Test {
   Drives drives{"C=" + dir.path(), dir.path()};
   Channels channels{drives};
 
-  // Every line the file gives, read until the end-of-file test says stop.
+  // Every line the file gives, read until the end-of-file test says stop,
+  // and the same read until no line is left.
   std::vector<std::string> lines_of(const std::string& bytes) {
     dir.write("T.TXT", bytes);
     channels.open_for_reading(1, "T.TXT");
@@ -40,6 +41,14 @@ struct ChannelsTest : ::testing::Test {
     while (!channels.at_end(1)) lines.push_back(channels.read_line(1));
     EXPECT_THROW(channels.read_line(1), Failure) << "reading past the end of " << printable(bytes);
     channels.close(1);
+    // Read as a search reads, until no line is left: the same lines.
+    channels.open_for_reading(1, "T.TXT");
+    std::vector<std::string> searched;
+    std::string line;
+    while (channels.read_line_if_any(1, line)) searched.push_back(line);
+    EXPECT_FALSE(channels.read_line_if_any(1, line)) << "after the end of " << printable(bytes);
+    channels.close(1);
+    EXPECT_EQ(searched, lines) << printable(bytes);
     return lines;
   }
 };
