@@ -20,7 +20,7 @@ TEST(ShownText, OnlyValidUtf8BeyondAsciiIsReadAsUtf8) {
       {"code page 437", "caf\x82", false},
       {"code page 437 banner", "\xAE\xAE\xAE", false},
       {"code page 437 frame, lead bytes with no continuation", "\xC9\xCD\xCD\xBB", false},
-      {"code page 437 letter before ASCII", "Stra\xE1en", false},
+      {"code page 437 letter before ASCII", "Stra\xE1" "en", false},
       {"truncated", "caf\xC3", false},
       {"overlong", "\xC0\xAF", false},
       {"overlong three-byte", "\xE0\x80\xAF", false},
