@@ -140,9 +140,7 @@ TEST_P(CheckAgrees, TheLineARunEndsWithWasPrintedByCheck) {
   EXPECT_EQ(run.exit_status, 1) << run.err;
   std::vector<std::string> ended = lines_of(run.err);
   ASSERT_FALSE(ended.empty()) << "the run said nothing";
-  std::string expected = row.ends_with;
-  if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, home.dir().path());
-  EXPECT_EQ(ended.back(), expected);
+  EXPECT_EQ(ended.back(), home.at_home(row.ends_with));
   EXPECT_EQ(check.exit_status, 1) << check.out;
   std::vector<std::string> said = lines_of(check.out);
   bool printed = std::find(said.begin(), said.end(), ended.back()) != said.end();
