@@ -535,13 +535,17 @@ class Win32FileSystem : public FileSystem {
   // over open files; under Wine and before Windows 10 it is held either way.
   static Status probe(const std::string& path, int* fd) {
     if (read_only_file(path)) return error(ERROR_ACCESS_DENIED);
+    // An open that shares nothing succeeds only while no other is open. It
+    // is closed at once, so that nobody who opens the file meanwhile is
+    // turned away; what the copy meets later is the copy's to handle.
     Handle alone(open_handle(path, GENERIC_WRITE, 0, OPEN_EXISTING));
-    if (alone.ok()) return descriptor_for(alone.release(), _O_WRONLY, fd);
-    DWORD code = GetLastError();
-    if (code != ERROR_SHARING_VIOLATION) return folder_or(path, error(code));
+    DWORD code = alone.ok() ? ERROR_SUCCESS : GetLastError();
+    if (!alone.ok() && code != ERROR_SHARING_VIOLATION) return folder_or(path, error(code));
+    alone.reset(INVALID_HANDLE_VALUE);
+    bool others = code == ERROR_SHARING_VIOLATION;
+    if (others && (!deletion_shared(path) || !renames_over_open_files())) return error(ERROR_SHARING_VIOLATION);
     Handle shared(open_handle(path, GENERIC_WRITE, kShareAll, OPEN_EXISTING));
     if (!shared.ok()) return last_error();
-    if (!deletion_shared(path) || !renames_over_open_files()) return error(ERROR_SHARING_VIOLATION);
     return descriptor_for(shared.release(), _O_WRONLY, fd);
   }
 };
