@@ -10,6 +10,7 @@
 // as held, and the run waits for it.
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <io.h>
 #include <winioctl.h>
 
@@ -78,20 +79,36 @@ int64_t nanoseconds(const FILETIME& t) {
 }
 
 // Users are SIDs; the program compares them as numbers, given out here in
-// the order the SIDs are met. This process's user and the default owner of
-// what it makes (the Administrators group, for an elevated run) are the
-// same number: both are this process acting.
+// the order the SIDs are met, from 1. This process's user and the default
+// owner of what it makes (the Administrators group, for an elevated run)
+// are the same number: both are this process acting. What the system
+// itself owns (SYSTEM, TrustedInstaller) is 0, as root's is on POSIX hosts,
+// so its links are followed; this process is never 0, so the rules for a
+// run as root do not apply, and an owner that cannot be told is no one.
+constexpr uint32_t kSystemOwner = 0;
+constexpr uint32_t kUnknownOwner = 0xFFFFFFFF;
+
+bool is_system_sid(PSID sid) {
+  if (IsWellKnownSid(sid, WinLocalSystemSid)) return true;
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return false;
+  bool installer = std::wstring_view(text) == L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  LocalFree(text);
+  return installer;
+}
+
 class Owners {
  public:
   uint32_t number_of(PSID sid) {
-    if (sid == nullptr || !IsValidSid(sid)) return 0;
+    if (sid == nullptr || !IsValidSid(sid)) return kUnknownOwner;
     self();
-    return intern(sid);
+    uint32_t number = intern(sid);
+    return number != self_ && is_system_sid(sid) ? kSystemOwner : number;
   }
   uint32_t self() {
     if (self_ != 0) return self_;
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return self_ = kUnknownOwner - 1;
     for (TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
       DWORD size = 0;
       GetTokenInformation(token, which, nullptr, 0, &size);
@@ -138,7 +155,7 @@ uint32_t owner_of(HANDLE h) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                       &descriptor) != ERROR_SUCCESS)
-    return 0;
+    return kUnknownOwner;
   uint32_t number = owners().number_of(owner);
   LocalFree(descriptor);
   return number;
@@ -164,6 +181,7 @@ FileStatus to_status(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info, bool as_l
     if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
         is_name_surrogate(tag.ReparseTag)) {
       out.type = FileType::kOther;
+      out.link = true;
       std::string target;
       if (win32::read_link(h, &target).ok()) out.size = target.size();
     }
@@ -479,7 +497,7 @@ class Win32FileSystem : public FileSystem {
   Status name_unnamed(int, const std::string&) override { return error(ERROR_NOT_SUPPORTED); }
 
   Status create_private(const std::string& path, int* fd) override {
-    Handle h(open_handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_ALWAYS,
+    Handle h(open_handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW,
                          FILE_FLAG_OPEN_REPARSE_POINT));
     if (!h.ok()) return last_error();
     return descriptor_for(h.release(), _O_RDWR, fd);
