@@ -2,7 +2,9 @@
 // runs one command line and ends with its exit status.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "host/arguments.h"
 #include "interpreter/interpreter.h"
 #include "host/failure.h"
 #include "host/spawn.h"
@@ -47,7 +49,9 @@ int print(const std::string& text) {
 
 int main(int argc, char** argv) {
   kestrel::hold_closed_standard_streams();
-  std::string first = argc > 1 ? argv[1] : "";
+  // The words as the host gives them: on Windows, read as UTF-16.
+  std::vector<std::string> words = kestrel::program_arguments(argc, argv);
+  std::string first = words.size() > 1 ? words[1] : "";
   if (first == "--help" || first == "-h") return print(std::string(kUsage) + kHelp);
   if (first == "--version" || first == "-V")
     return print(std::string("kestrel-command ") + kestrel::kVersion + "\n" + kestrel::kLicenceNotice);
@@ -57,9 +61,9 @@ int main(int argc, char** argv) {
   }
   // The command tail is everything after /C, as one line.
   std::string line = first.substr(2);
-  for (int i = 2; i < argc; ++i) {
+  for (size_t i = 2; i < words.size(); ++i) {
     if (!line.empty()) line += ' ';
-    line += argv[i];
+    line += words[i];
   }
   kestrel::Drives drives = kestrel::Drives::from_environment();
   ProcessConsole console;

@@ -4,11 +4,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/error_trap.h"
 #include "core/text_line.h"
 #include "pc/channels.h"
 #include "pc/drives.h"
+#include "host/arguments.h"
 #include "host/failure.h"
 #include "interpreter/process_runner.h"
 #include "pc/screen.h"
@@ -43,7 +45,10 @@ int print_and_exit(const std::string& text) {
 int main(int argc, char** argv) {
   using namespace kestrel;
   hold_closed_standard_streams();
-  ReadOptions read = read_options(argc, argv);
+  // The words as the host gives them: on Windows, read as UTF-16.
+  std::vector<std::string> words = program_arguments(argc, argv);
+  std::vector<char*> word_pointers = argument_pointers(words);
+  ReadOptions read = read_options(static_cast<int>(words.size()), word_pointers.data());
   if (!read.error.empty()) {
     write_text_line(2, "kestrel: " + read.error);
     write_all(2, usage_line());
