@@ -1,10 +1,10 @@
 # The Windows package, a ZIP (cpack -G ZIP in a Windows build): the two
-# programs, the README, the manual pages as text, the copyright, and the
+# programs, the README, the manual pages as text, the licence, and the
 # example home with a Task Scheduler example beside its trays, all in one
 # folder kestrel-VERSION-windows-x86_64.
 install(TARGETS kestrel kestrel-command RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
-install(FILES package/copyright DESTINATION . RENAME copyright.txt)
+install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 install(DIRECTORY examples/ DESTINATION example PATTERN timers EXCLUDE)
 install(FILES package/windows/run-kestrel.cmd package/windows/install-task.cmd DESTINATION example)
 
