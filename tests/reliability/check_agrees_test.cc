@@ -62,6 +62,8 @@ const std::string kTooFewSlides = "KESTREL ERROR: Not enough slides to rotate!";
 const std::string kNewSlide = "KESTREL ERROR: Error setting new slide file!";
 const std::string kUpdateDestination = "KESTREL ERROR: Error updating destination file!";
 const std::string kSharing = "KESTREL ERROR: File sharing error!";
+const std::string kOpenTrayFile = "KESTREL ERROR: Error opening slide tray file!";
+const std::string kReadTrayLine = "KESTREL ERROR: Error reading slide tray file data!";
 
 std::vector<Row> rows() {
   return {
@@ -109,6 +111,18 @@ std::vector<Row> rows() {
          chmod(h.path("T/B.TXT").c_str(), 0);
        },
        kUpdateDestination + " (C:\\T\\A.TRY: C:\\T\\B.TXT to C:\\O.TXT)", true},
+      // A newcomer's first faults: the line names the host file a DOS path
+      // led to, and a tab before column 17, which an editor shows wider
+      // than the one column it counts as, is told.
+      {"the tray file is missing",
+       [](Home& h) { base(h); h.config({Home::config_line("LINEAR", "C:\\TRAYS\\A.TRY")}); },
+       kOpenTrayFile + " (KESTREL.CFG:1: C:\\TRAYS\\A.TRY, host path @/TRAYS/A.TRY)"},
+      {"a tab before column 17 moves the tray path",
+       [](Home& h) { base(h); h.write("KESTREL.CFG", line("LINEAR\t\tC:\\ABCDE\\A.TRY")); },
+       kOpenTrayFile + " (KESTREL.CFG:1: \\A.TRY, host path @/A.TRY; a tab counts as one column: column 17 holds '\\')"},
+      {"a tab before column 17 leaves no backslash in the tray path",
+       [](Home& h) { base(h); h.write("KESTREL.CFG", line("LINEAR\t\tC:\\T\\A.TRY")); },
+       kReadTrayLine + " (KESTREL.CFG:1: LINEAR\\x09\\x09C:\\T\\A.TRY; a tab counts as one column: column 17 holds 'R')"},
   };
 }
 
