@@ -15,6 +15,7 @@
 // last line, and that line among --check's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -64,6 +65,14 @@ const std::string kUpdateDestination = "KESTREL ERROR: Error updating destinatio
 const std::string kSharing = "KESTREL ERROR: File sharing error!";
 const std::string kOpenTrayFile = "KESTREL ERROR: Error opening slide tray file!";
 const std::string kReadTrayLine = "KESTREL ERROR: Error reading slide tray file data!";
+const std::string kOpenState = "KESTREL ERROR: Error opening DAT file!";
+
+// A state file that is there but is no file to read.
+void state_file_is(Home& h, const std::function<int(const char*)>& make) {
+  base(h);
+  std::remove(h.path("T/A.DAT").c_str());
+  ASSERT_EQ(make(h.path("T/A.DAT").c_str()), 0);
+}
 
 std::vector<Row> rows() {
   return {
@@ -123,6 +132,25 @@ std::vector<Row> rows() {
       {"a tab before column 17 leaves no backslash in the tray path",
        [](Home& h) { base(h); h.write("KESTREL.CFG", line("LINEAR\t\tC:\\T\\A.TRY")); },
        kReadTrayLine + " (KESTREL.CFG:1: LINEAR\\x09\\x09C:\\T\\A.TRY; a tab counts as one column: column 17 holds 'R')"},
+      {"the state file is a named pipe",
+       [](Home& h) { state_file_is(h, [](const char* path) { return mkfifo(path, 0666); }); },
+       kOpenState + " (C:\\T\\A.DAT, host path @/T/A.DAT)"},
+      {"the state file is a link to /dev/zero",
+       [](Home& h) { state_file_is(h, [](const char* path) { return symlink("/dev/zero", path); }); },
+       kOpenState + " (C:\\T\\A.DAT, host path @/T/A.DAT)"},
+      {"the state file is a folder",
+       [](Home& h) { state_file_is(h, [](const char* path) { return mkdir(path, 0755); }); },
+       kOpenState + " (C:\\T\\A.DAT, host path @/T/A.DAT)"},
+      // Control characters in a name are escapes in both, and a line of
+      // megabytes shows its first 200 characters in both.
+      {"a missing slide named with escape sequences",
+       [](Home& h) {
+         base(h);
+         tray_text(h, line("DESTINATION=C:\\O.TXT") + line("A.TXT, first") + line("A\x1b]0;PWNED\x07\x1b[2J.TXT, x"));
+       },
+       kSlideNotFound + " (C:\\T\\A.TRY:3: A\\x1b]0;PWNED\\x07\\x1b[2J.TXT, host path @/T/A\\x1b]0;PWNED\\x07\\x1b[2J.TXT)"},
+      {"a state file line of 10 MB", [](Home& h) { base(h); h.write("T/A.DAT", line(std::string(10'000'000, 'A'))); },
+       kNewSlide + " (C:\\T\\A.DAT:1: " + std::string(200, 'A') + "...)"},
   };
 }
 
