@@ -229,31 +229,13 @@ bool Drives::below_drive_folder(const std::vector<std::string>& parts, char lett
   return starts_with(parts, drive(letter).root);
 }
 
-std::string Drives::host_path(std::string_view dos_path) {
-  char letter = 'C';
-  std::vector<std::string> parts = resolve(dos_path, &letter);
-  std::string host = join_host_path(parts);
-  if (below_drive_folder(parts, letter)) walk_folder_of(host);
-  return host;
-}
+std::string Drives::host_path(std::string_view dos_path) { return join_host_path(resolve(dos_path, nullptr)); }
 
-// Only the way there: what is done with the file or folder at the end is
-// checked where it is opened (check_path).
-void Drives::walk_folder_of(const std::string& host_path) {
-  if (walk_starts_at(host_path)) return;
-  Status pass;
-  walk(folder_of(host_path), 0, &pass);
-  if (!pass.ok()) fail("pass through", folder_of(host_path), pass);
-}
 
 std::string Drives::host_path_for_writing(std::string_view dos_path) {
   if (names_null_device(dos_path)) return std::string(kNullDevice);
   if (has_wildcards(dos_name_part(dos_path))) fail("open for writing", dos_path, std::errc::invalid_argument);
-  char letter = 'C';
-  std::vector<std::string> parts = resolve(dos_path, &letter);
-  std::string host = join_host_path(parts);
-  if (below_drive_folder(parts, letter)) walk_folder_of(host);
-  return host;
+  return host_path(dos_path);
 }
 
 // -- The walk

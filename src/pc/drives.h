@@ -69,13 +69,12 @@ class Drives {
 
   // The host path a DOS path names. Every part that exists is found as
   // find_name finds it; the parts that do not exist are kept as written, less
-  // their trailing blanks (a part of blanks alone names nothing). The way to
-  // it passes the walk; the name itself, and whether the run may act in its
-  // folder, are checked where the file is opened (check_path).
+  // their trailing blanks (a part of blanks alone names nothing). Nothing is
+  // refused here: the walk is made where the file is opened (check_path).
   std::string host_path(std::string_view dos_path);
 
-  // The walk of a path below a drive's folder, made by host_path and
-  // host_path_for_writing and kept for the run with each folder's reading:
+  // The walk of a path below a drive's folder, made before a file is opened,
+  // read, written or listed, and kept for the run with each folder's reading:
   // every part that is a symbolic link must pass the link rule, and a run as
   // root acts only in folders no other user may change (host/trust.h). The
   // drive's folder itself is the operator's choice, taken as the folder the
@@ -91,8 +90,7 @@ class Drives {
 
   // The host path to open `dos_path` for writing: kNullDevice when it names
   // the null device; a failure (EINVAL) when its last part holds * or ?,
-  // which no file can be named and a host file should not be made. The way
-  // to it passes the walk, as for host_path.
+  // which no file can be named and a host file should not be made.
   std::string host_path_for_writing(std::string_view dos_path);
 
   // The entries of a host folder, sorted by name, without "." and "..". The
@@ -214,8 +212,6 @@ class Drives {
   std::string real_folder(const std::string& folder) const;
   bool walk_starts_at(const std::string& host_dir) const;
   bool exists_now(const std::string& host_dir, std::string_view name);
-  // Fails when the walk refuses the way to `host_path`.
-  void walk_folder_of(const std::string& host_path);
   Status walk(const std::string& host_dir, int depth, Status* pass = nullptr);
   Status name_status(const std::string& host_path, int depth);
   Status follow(const std::string& host_path, const FileStatus& link, int depth, std::string* leads_to);

@@ -140,6 +140,8 @@ void check_copy_files(RunState& s, const std::string& slide, bool destination_fr
   if (destination_free && !names_null_device(s.destination)) {
     std::string host = s.drives.host_path_for_writing(s.destination);
     if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("create", host, status);
+    // The copy refuses a destination the walk refuses.
+    if (Status status = s.drives.path_status(host); !status.ok()) fail("create", host, status);
   }
   restore_default_message(s);
 }

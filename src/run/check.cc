@@ -23,6 +23,15 @@ void check_state_file(RunState& s, const Report& report, const SlideSurvey& surv
       }))
     return;
   restore_default_message(s);
+  // As the run: a state file behind a link the walk refuses is one it can
+  // neither read nor replace.
+  if (!s.drives.path_status(s.drives.host_path(s.state_file_path)).ok()) {
+    s.error_message = messages::kUpdateState;
+    note_place(s, s.state_file_path);
+    report(message_line(s));
+    restore_default_message(s);
+    return;
+  }
   bool exists = false;
   bool no_file = false;
   attempt(s, report, [&] {

@@ -31,6 +31,9 @@ void take_tray_turn(RunState& s) {
   } catch (const Failure&) {
     return;
   }
+  // Not even opened to lock it where the walk refuses it: the tray file's
+  // own open fails next.
+  if (!s.drives.path_status(host).ok()) return;
   start_waiting(s);
   FileLock::Attempt attempt = s.tray_turn.try_take(host);
   if (attempt == FileLock::Attempt::kHeld) {

@@ -119,6 +119,14 @@ TEST(RootSafety, NoAttackOfAUserWhoKeepsAFolderReachesAFileOnlyRootMayUse) {
             << entry.path();
       }
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.path("VICTIM")), {}), 1) << "a file made there";
+      // --check finds what the run refuses, and shows no more of the file.
+      PlainRun check = h.run_plain([&] {
+        auto with = args;
+        with.push_back("--check");
+        return with;
+      }());
+      EXPECT_NE(check.exit_status, 0) << check.out;
+      EXPECT_EQ((check.out + check.err).find("TOPSECRET"), std::string::npos) << check.out << check.err;
     }
   }
 }
