@@ -5,7 +5,7 @@
 install(TARGETS kestrel kestrel-command RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-install(DIRECTORY examples/ DESTINATION example PATTERN timers EXCLUDE)
+install(DIRECTORY examples/ DESTINATION example)
 install(FILES package/windows/run-kestrel.cmd package/windows/install-task.cmd DESTINATION example)
 
 # The manual pages as plain text, where groff is there to set them; a build
