@@ -221,7 +221,14 @@ class PosixFileSystem : public FileSystem {
   // An interrupted close has closed the descriptor all the same.
   Status close(int fd) override { return result(::close(fd) == 0 || errno == EINTR); }
 
-  bool held_by_another_program(int fd) override { return record_locked(fd) || flock_locked(fd); }
+  // Only a plain file is held: a device such as the null device is shared
+  // by every program, and the flock probe would itself hold it for a moment
+  // against another run probing it at once.
+  bool held_by_another_program(int fd) override {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return record_locked(fd) || flock_locked(fd);
+  }
 
   // flock, not a record lock: it belongs to the open file, so closing other
   // descriptors of the same file keeps it (see file_lock.h). Non-blocking,
