@@ -66,6 +66,13 @@ const std::string kSharing = "KESTREL ERROR: File sharing error!";
 const std::string kOpenTrayFile = "KESTREL ERROR: Error opening slide tray file!";
 const std::string kReadTrayLine = "KESTREL ERROR: Error reading slide tray file data!";
 const std::string kOpenState = "KESTREL ERROR: Error opening DAT file!";
+const std::string kUpdateState = "KESTREL ERROR: Error updating DAT file!";
+
+// As root, the folder `rel` of the home is another user's (see root_safety_test.cc).
+void give_to_another_user(Home& h, const std::string& rel) {
+  if (!running_as_root()) GTEST_SKIP() << "only root's run refuses another user's folder";
+  ASSERT_EQ(chown(h.path(rel).c_str(), kUnprivilegedId, kUnprivilegedId), 0) << rel;
+}
 
 // A state file that is there but is no file to read.
 void state_file_is(Home& h, const std::function<int(const char*)>& make) {
@@ -151,6 +158,32 @@ std::vector<Row> rows() {
        kSlideNotFound + " (C:\\T\\A.TRY:3: A\\x1b]0;PWNED\\x07\\x1b[2J.TXT, host path @/T/A\\x1b]0;PWNED\\x07\\x1b[2J.TXT)"},
       {"a state file line of 10 MB", [](Home& h) { base(h); h.write("T/A.DAT", line(std::string(10'000'000, 'A'))); },
        kNewSlide + " (C:\\T\\A.DAT:1: " + std::string(200, 'A') + "...)"},
+      // The walk: root acts in no folder another user may change, and
+      // follows no other user's link.
+      {"as root, the tray folder is another user's",
+       [](Home& h) {
+         base(h);
+         give_to_another_user(h, "T");
+       },
+       kOpenTrayFile + " (KESTREL.CFG:1: C:\\T\\A.TRY, host path @/T/A.TRY)"},
+      {"as root, the destination's folder is another user's",
+       [](Home& h) {
+         base(h);
+         tray_text(h, line("DESTINATION=C:\\SHOW\\O.TXT") + line("A.TXT, first") + line("B.TXT, second"));
+         h.dir().mkdir("SHOW");
+         give_to_another_user(h, "SHOW");
+       },
+       kUpdateDestination + " (C:\\T\\A.TRY: C:\\T\\B.TXT to C:\\SHOW\\O.TXT)"},
+      {"as root, the state file is another user's link",
+       [](Home& h) {
+         base(h);
+         if (!running_as_root()) GTEST_SKIP() << "only root may give a link away";
+         h.write("KEEP.TXT", line("A.TXT"));
+         std::filesystem::remove(h.path("T/A.DAT"));
+         ASSERT_EQ(symlink("../KEEP.TXT", h.path("T/A.DAT").c_str()), 0);
+         ASSERT_EQ(lchown(h.path("T/A.DAT").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+       },
+       kUpdateState + " (C:\\T\\A.DAT, host path @/T/A.DAT)"},
   };
 }
 
