@@ -133,9 +133,9 @@ TEST(SplitTrayLine, CutsOnlyLinesWithAPathAndABackslashInIt) {
   struct Case {
     const char* line;
     bool splits;
-    const char* path;  // when it splits
-    const char* directory;
-    const char* name;
+    const char* path = nullptr;  // when it splits
+    const char* directory = nullptr;
+    const char* name = nullptr;
   } cases[] = {
       {"LINEAR          C:\\T\\A.TRY", true, "C:\\T\\A.TRY", "C:\\T", "A.TRY"},
       {"LINEAR          C:\\A\\B\\C.TRY", true, "C:\\A\\B\\C.TRY", "C:\\A\\B", "C.TRY"},  // at the last backslash

@@ -93,12 +93,25 @@ std::string message_line(const RunState& s) {
   const Whereabouts& w = s.where;
   if (w.file.empty() && w.piece.empty()) return line;
   // A line of a file may be megabytes long: the message shows its start.
-  line += " (" + bounded_piece(w.file);
-  if (w.line > 0) line += ":" + std::to_string(w.line);
-  if (!w.piece.empty()) line += (w.file.empty() ? "" : ": ") + bounded_piece(w.piece);
+  // Each piece is appended on its own: a literal + a temporary string sets
+  // off gcc 12's false -Wrestrict warning inside libstdc++ at -O3.
+  line += " (";
+  line += bounded_piece(w.file);
+  if (w.line > 0) {
+    line += ':';
+    line += std::to_string(w.line);
+  }
+  if (!w.piece.empty()) {
+    if (!w.file.empty()) line += ": ";
+    line += bounded_piece(w.piece);
+  }
   line += host_path_text(s);
-  if (!w.hint.empty()) line += "; " + bounded_piece(w.hint);
-  return line + ")";
+  if (!w.hint.empty()) {
+    line += "; ";
+    line += bounded_piece(w.hint);
+  }
+  line += ')';
+  return line;
 }
 
 bool attempt(RunState& s, const Report& report, const std::function<void()>& step) {

@@ -20,7 +20,9 @@ TEST(CodePage, EveryGlyphHasAnAsciiStandIn) {
     std::string_view stand_in = cp437_stand_in(static_cast<uint8_t>(b));
     ASSERT_FALSE(stand_in.empty()) << b;
     for (char c : stand_in) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << b;
-    if (b >= 0x20 && b < 0x7F) EXPECT_EQ(stand_in, std::string(1, static_cast<char>(b)));
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(stand_in, std::string(1, static_cast<char>(b)));
+    }
   }
   struct Case {
     uint8_t b;

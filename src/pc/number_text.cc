@@ -7,7 +7,11 @@ namespace kestrel {
 int round_half_even(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 std::string count_text(int value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+  // Appended rather than prefixed: " " + std::to_string(...) sets off gcc
+  // 12's false -Wrestrict warning inside libstdc++ at -O3.
+  std::string text = value < 0 ? "" : " ";
+  text += std::to_string(value);
+  return text;
 }
 
 std::string grouped_number(uint64_t value) {

@@ -139,8 +139,9 @@ TEST(Terminal, EachCodesetGetsOnlyItsOwnCharacters) {
     std::string bytes = bytes_sent({.colour = true, .codeset = c.codeset}, draw_glyphs);
     for (const std::string& text : c.sent) EXPECT_NE(bytes.find(text), std::string::npos) << text << "\n" << bytes;
     for (const std::string& text : c.not_sent) EXPECT_EQ(bytes.find(text), std::string::npos) << text << "\n" << bytes;
-    if (std::string(c.codeset) == "ANSI_X3.4-1968")
+    if (std::string(c.codeset) == "ANSI_X3.4-1968") {
       for (unsigned char b : bytes) ASSERT_LT(b, 0x80) << bytes;
+    }
     // The only escape bytes are the program's own sequences: ESC [.
     for (size_t at = bytes.find('\x1b'); at != std::string::npos; at = bytes.find('\x1b', at + 1))
       ASSERT_EQ(bytes[at + 1], '[') << bytes.substr(at, 8);

@@ -51,7 +51,9 @@ TEST(Wildcard, ManyStarsStayFast) {
     std::optional<bool> within = matches_pattern_within(c.pattern, name, budget);
     EXPECT_EQ(within, std::optional<bool>(c.matches))
         << "more than " << budget << " steps for " << c.pattern.size() << " pattern characters";
-    if (within) EXPECT_EQ(matches_pattern(c.pattern, name), c.matches) << "the same without a budget";
+    if (within) {
+      EXPECT_EQ(matches_pattern(c.pattern, name), c.matches) << "the same without a budget";
+    }
   }
 }
 

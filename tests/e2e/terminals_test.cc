@@ -15,8 +15,8 @@ namespace kestrel::test {
 namespace {
 
 struct Terminal {
-  std::vector<std::string> unset;  // variables taken out of the environment
-  std::vector<std::string> set;    // and "K=V" put in
+  std::vector<std::string> unset{};  // variables taken out of the environment
+  std::vector<std::string> set{};    // and "K=V" put in
   int rows = 25;
   int cols = 80;
   std::vector<std::string> args{};

@@ -26,9 +26,9 @@ class FakeFileSystem : public FileSystem {
   };
   struct Call {
     Op op;
-    std::string path;  // for a call on an open file, the path it was opened or named by
+    std::string path{};  // for a call on an open file, the path it was opened or named by
     int fd = -1;
-    std::string to;    // the new name of a rename
+    std::string to{};    // the new name of a rename
   };
 
   // Refuses the next `times` calls of `op` whose path contains `part`.
