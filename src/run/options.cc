@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/text_line.h"
-#include "host/command_line.h"
+#include "run/command_line.h"
 
 namespace kestrel {
 

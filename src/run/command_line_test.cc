@@ -1,4 +1,4 @@
-#include "host/command_line.h"
+#include "run/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +49,12 @@ TEST(CommandLine, ReadsEveryFormAnOptionTakes) {
       {{"-h", "A", "-h"}, "0= | A -h"},  // the options end at the first operand
       {{"--", "-h"}, "| -h"},
       {{"-"}, "| -"},
+      {{""}, "| "},                          // an empty word is an operand
+      {{"--limit", "--"}, "1=-- |"},         // a value is the next word, whatever it is
+      {{"--limit", "-h"}, "1=-h |"},
+      {{"--limit=5=6"}, "1=5=6 |"},          // the value is all after the first "="
+      {{"--l", "7", "--h"}, "1=7 0= |"},
+      {{"-h", "--", "--", "x"}, "0= | -- x"},  // only the first "--" ends the options
   };
   for (const auto& c : cases) {
     ParsedCommandLine p = parse(c.words);
@@ -73,6 +79,25 @@ TEST(CommandLine, NamesEachMistakeAsUsersExpect) {
       {{"--limit"}, "option '--limit' requires an argument"},
       {{"-l"}, "option '-l' requires an argument"},
       {{"-h", "-l"}, "option '-l' requires an argument"},
+      // What getopt_long said for each of these, byte for byte.
+      {{"--he=1"}, "option '--he' doesn't allow an argument"},  // the option as typed
+      {{"--checkout=1"}, "option '--checkout' doesn't allow an argument"},
+      {{"--=1"}, "option '--' is ambiguous"},  // an empty name begins every option
+      {{"--="}, "option '--' is ambiguous"},
+      {{"---"}, "unrecognized option '---'"},
+      {{"---help"}, "unrecognized option '---help'"},
+      {{"--HELP"}, "unrecognized option '--HELP'"},  // letter case counts
+      {{"--h\xc3\xa9"}, "unrecognized option '--h\xc3\xa9'"},
+      {{"-\xc3\xa9"}, "invalid option -- '\xc3'"},  // a byte at a time
+      {{"-:"}, "invalid option -- ':'"},
+      {{"-+"}, "invalid option -- '+'"},
+      {{"-?"}, "invalid option -- '?'"},
+      {{"-W", "help"}, "invalid option -- 'W'"},
+      {{"-h-"}, "invalid option -- '-'"},
+      {{"--bogus", "--help"}, "unrecognized option '--bogus'"},  // the first mistake
+      {{"--help", "--bogus", "-x"}, "unrecognized option '--bogus'"},
+      {{"-x", "--bogus"}, "invalid option -- 'x'"},
+      {{"--l=5", "--limit"}, "option '--limit' requires an argument"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.words).error, c.error) << c.words.front();

@@ -1,8 +1,10 @@
 // Reading a command line of GNU-style options: short ones ("-h", several in
 // one word), long ones ("--help", "--wait-limit=30" or "--wait-limit 30",
-// any unambiguous prefix), "--" ending the options. Every word left over is
-// an operand. The parser prints nothing; a mistake comes back as the text of
-// the message a user expects ("unrecognized option '--bogus'").
+// any unambiguous prefix), "--" ending the options, and the options ending
+// at the first operand too. Every word left over is an operand. The parser
+// prints nothing; a mistake comes back as the text of the message a user of
+// GNU tools expects ("unrecognized option '--bogus'"), worded alike on every
+// host: the parser is the program's own, not the C library's.
 #pragma once
 
 #include <span>
