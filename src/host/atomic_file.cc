@@ -49,15 +49,6 @@ bool is_link(FileSystem& files, const std::string& path) {
   return files.read_link(path, &target).ok();
 }
 
-// The folders whose leftovers this process has swept. A folder is swept once
-// per process: a run replaces a file in the same folder for every tray, and
-// reading a large folder every time would make a long run slow in the square
-// of its trays.
-std::set<std::string>& swept_folders() {
-  static std::set<std::string> swept;
-  return swept;
-}
-
 // Whether the temporary `entry` was left by a process that no longer runs.
 bool left_by_dead_process(FileSystem& files, std::string_view entry) {
   size_t dot = entry.find_last_of('.', entry.size() - kSuffix.size() - 1);
@@ -68,19 +59,20 @@ bool left_by_dead_process(FileSystem& files, std::string_view entry) {
   return pid > 0 && !files.process_exists(pid);
 }
 
-void remove_stale_temporaries(FileSystem& files, const std::string& folder) {
-  if (swept_folders().count(folder)) return;
+void remove_stale_temporaries(FileSystem& files, const std::string& folder, SweptFolders* swept) {
+  if (swept && swept->has(folder)) return;
   std::vector<std::string> temporaries;
   files.read_folder(folder, [&](const FolderEntry& found) {
     if (is_temporary_name(found.name)) temporaries.emplace_back(found.name);
   });
-  sweep_temporaries(files, folder, temporaries);
+  sweep_temporaries(files, folder, temporaries, swept);
 }
 
 }  // namespace
 
-void sweep_temporaries(FileSystem& files, const std::string& folder, const std::vector<std::string>& temporaries) {
-  if (!swept_folders().insert(folder).second) return;
+void sweep_temporaries(FileSystem& files, const std::string& folder, const std::vector<std::string>& temporaries,
+                       SweptFolders* swept) {
+  if (swept && !swept->first_time(folder)) return;
   for (const auto& name : temporaries)
     if (left_by_dead_process(files, name)) files.remove(folder + "/" + name);
 }
@@ -90,7 +82,8 @@ bool is_temporary_name(std::string_view name) {
          name.substr(name.size() - kSuffix.size()) == kSuffix;
 }
 
-AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& files, Links links)
+AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& files, Links links,
+                                     SweptFolders* swept)
     : files_(files), target_(links == Links::kFollow ? resolve_links(files, host_path) : host_path) {
   std::string folder = folder_of(target_);
   std::string name = name_of(target_);
@@ -103,7 +96,7 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& f
          st.type == FileType::kFolder ? std::errc::is_a_directory : std::errc::permission_denied);
   // What killed runs left in the folder goes, whichever kind of temporary
   // this run makes: a run may have had no unnamed files where this one has.
-  remove_stale_temporaries(files_, folder);
+  remove_stale_temporaries(files_, folder, swept);
   // An unnamed file vanishes by itself if the process dies before the
   // commit, so nothing is left after a kill of this run.
   if (files_.create_unnamed(folder, &fd_).ok()) {
@@ -194,8 +187,9 @@ Status replaceable(const std::string& host_path, FileSystem& files, Links links)
   return files.check_writable(folder_of(target), true);
 }
 
-void replace_file(const std::string& host_path, std::string_view content, FileSystem& files) {
-  AtomicReplacement replacement(host_path, files);
+void replace_file(const std::string& host_path, std::string_view content, FileSystem& files,
+                  SweptFolders* swept) {
+  AtomicReplacement replacement(host_path, files, Links::kFollow, swept);
   replacement.write(content);
   replacement.commit();
 }

@@ -12,6 +12,7 @@
 // folder, whichever kind that run makes.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,27 @@ namespace kestrel {
 
 bool is_temporary_name(std::string_view name);
 
+// The folders a run has swept of the temporaries that dead runs left there.
+// The run keeps it (its drive table holds it, shared with the bundled
+// interpreter's): a run replaces a file in the same folder for every tray,
+// and reading a large folder every time would make a long run slow in the
+// square of its trays.
+class SweptFolders {
+ public:
+  bool has(const std::string& folder) const { return swept_.count(folder) != 0; }
+  // True the first time `folder` is named, when it is to be swept.
+  bool first_time(const std::string& folder) { return swept_.insert(folder).second; }
+
+ private:
+  std::set<std::string> swept_;
+};
+
 // Removes, of the temporaries `temporaries` just read in `folder`, those left
-// by processes that no longer run, once per process and folder: a reading
-// of the folder made for another purpose spares the replacement its own.
-void sweep_temporaries(FileSystem& files, const std::string& folder, const std::vector<std::string>& temporaries);
+// by processes that no longer run, once per `swept` and folder (every time
+// without one): a reading of the folder made for another purpose spares the
+// replacement its own.
+void sweep_temporaries(FileSystem& files, const std::string& folder, const std::vector<std::string>& temporaries,
+                       SweptFolders* swept);
 
 // What a replacement does with a symbolic link at the name it replaces.
 enum class Links {
@@ -41,9 +59,10 @@ class AtomicReplacement {
   // Prepares to replace `host_path`. A symbolic link has its target replaced;
   // an existing file's permission bits are kept, and its owner and group
   // where this process may set them; anything but a regular file is refused.
-  // Failures throw.
+  // The folder is swept of dead runs' temporaries first, once per `swept`
+  // (every time without one). Failures throw.
   explicit AtomicReplacement(const std::string& host_path, FileSystem& files = host_file_system(),
-                             Links links = Links::kFollow);
+                             Links links = Links::kFollow, SweptFolders* swept = nullptr);
   ~AtomicReplacement();  // without commit: the temporary file is removed
   AtomicReplacement(const AtomicReplacement&) = delete;
   AtomicReplacement& operator=(const AtomicReplacement&) = delete;
@@ -80,6 +99,7 @@ class AtomicReplacement {
 Status replaceable(const std::string& host_path, FileSystem& files = host_file_system(), Links links = Links::kFollow);
 
 // The whole replacement at once.
-void replace_file(const std::string& host_path, std::string_view content, FileSystem& files = host_file_system());
+void replace_file(const std::string& host_path, std::string_view content, FileSystem& files = host_file_system(),
+                  SweptFolders* swept = nullptr);
 
 }  // namespace kestrel

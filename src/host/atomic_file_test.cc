@@ -11,6 +11,7 @@
 
 #include "support/fake_file_system.h"
 #include "support/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace kestrel {
 namespace {
@@ -65,6 +66,28 @@ TEST(NamedTemporary, ThoseOfDeadRunsAreSweptByARunWithUnnamedFilesToo) {
     EXPECT_FALSE(dir.exists(".~EMPTY.DAT.2147483645.kestrel-tmp"));
     EXPECT_EQ(dir.read("STATE.DAT"), "new\r\n");
   }
+}
+
+// Named temporaries, as on a file system without unnamed ones: a dead run's
+// leftover is swept by the first replacement in its folder, and a run sweeps
+// each folder once; without a run's memory every replacement sweeps.
+TEST(AtomicReplacement, SweepsADeadRunsLeftoversOnceARun) {
+  test::ScratchDir dir;
+  auto files = make_host_file_system({.named_temporaries_only = true});
+  const std::string leftover = ".~A.TXT.999999999.kestrel-tmp";  // no process has that number
+  dir.write(leftover, "half");
+  SweptFolders swept;
+  replace_file(dir / "A.TXT", "one", *files, &swept);
+  EXPECT_FALSE(dir.exists(leftover));
+  EXPECT_EQ(dir.read("A.TXT"), "one");
+
+  dir.write(leftover, "half");
+  replace_file(dir / "A.TXT", "two", *files, &swept);
+  EXPECT_TRUE(dir.exists(leftover)) << "the folder was swept already this run";
+
+  replace_file(dir / "A.TXT", "three", *files);
+  EXPECT_FALSE(dir.exists(leftover));
+  EXPECT_EQ(dir.read("A.TXT"), "three");
 }
 
 }  // namespace

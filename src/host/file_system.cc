@@ -4,6 +4,12 @@
 
 namespace kestrel {
 
+Clock& host_clock() { return host_file_system(); }
+
+HostFileSystemOptions host_file_system_options(const Environment& env) {
+  return {.named_temporaries_only = env.has("KESTREL_NAMED_TEMPORARIES")};
+}
+
 Status follow_links(FileSystem& files, const std::string& path, std::string* end,
                     const std::function<Status(const std::string& link)>& allowed) {
   std::string current = path;

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "host/clock.h"
+#include "host/environment.h"
 #include "host/failure.h"
 
 namespace kestrel {
@@ -70,9 +73,10 @@ enum class StreamMode {
 // Opening a read-only file for output or appending fails, kDenied, and
 // leaves it as it was.
 
-class FileSystem {
+// The file system is the run's clock as well (clock.h): a fake of one fakes
+// the other.
+class FileSystem : public Clock {
  public:
-  virtual ~FileSystem() = default;
 
   // -- Names
   // The status of the file `path` leads to, following symbolic links.
@@ -150,15 +154,24 @@ class FileSystem {
   virtual int64_t process_id() = 0;
   // Whether a process with the number `pid` exists.
   virtual bool process_exists(int64_t pid) = 0;
-
-  // -- Time
-  // Wall-clock time, in nanoseconds since 1970.
-  virtual int64_t now_ns() = 0;
-  virtual void sleep(std::chrono::milliseconds pause) = 0;
 };
 
 // The host's own file system and clock.
 FileSystem& host_file_system();
+
+struct HostFileSystemOptions {
+  // Never an unnamed temporary file, as on a file system without them: the
+  // tests of the named fallback and of its sweep of dead runs' leftovers
+  // set it.
+  bool named_temporaries_only = false;
+};
+// A file system of the host's own, made with `options`.
+std::unique_ptr<FileSystem> make_host_file_system(const HostFileSystemOptions& options);
+// The options a run of the program takes from its environment, read once at
+// its start: only the test switch KESTREL_NAMED_TEMPORARIES (set, to
+// anything: named temporaries only), by which the whole-program tests run
+// the named fallback, and its sweep, that way. The user has no use for it.
+HostFileSystemOptions host_file_system_options(const Environment& env);
 
 // Follows the chain of symbolic links at `path` to the path it ends at
 // (`path` itself when it is no link). False after 40 links: a loop.

@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <thread>
 
 #include "host/file_system.h"
@@ -77,6 +76,8 @@ bool flock_locked(int fd) {
 
 class PosixFileSystem : public FileSystem {
  public:
+  explicit PosixFileSystem(const HostFileSystemOptions& options = {}) : options_(options) {}
+
   Status status(const std::string& path, FileStatus* out) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return from_errno();
@@ -277,12 +278,8 @@ class PosixFileSystem : public FileSystem {
 #endif
   }
 
-  // With KESTREL_NAMED_TEMPORARIES set, as on a file system without unnamed
-  // files: the tests run the named fallback, and the sweep of dead runs'
-  // leftovers, that way.
   Status create_unnamed(const std::string& folder, int* fd) override {
-    static const bool named_only = std::getenv("KESTREL_NAMED_TEMPORARIES") != nullptr;
-    if (named_only) return Status::of(std::errc::operation_not_supported);
+    if (options_.named_temporaries_only) return Status::of(std::errc::operation_not_supported);
     *fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     return result(*fd >= 0);
   }
@@ -328,6 +325,9 @@ class PosixFileSystem : public FileSystem {
   }
 
   void sleep(std::chrono::milliseconds pause) override { std::this_thread::sleep_for(pause); }
+
+ private:
+  HostFileSystemOptions options_;
 };
 
 }  // namespace
@@ -335,6 +335,10 @@ class PosixFileSystem : public FileSystem {
 FileSystem& host_file_system() {
   static PosixFileSystem host;
   return host;
+}
+
+std::unique_ptr<FileSystem> make_host_file_system(const HostFileSystemOptions& options) {
+  return std::make_unique<PosixFileSystem>(options);
 }
 
 }  // namespace kestrel

@@ -666,4 +666,9 @@ FileSystem& host_file_system() {
   return host;
 }
 
+// Windows has no unnamed files: every temporary is named already.
+std::unique_ptr<FileSystem> make_host_file_system(const HostFileSystemOptions&) {
+  return std::make_unique<Win32FileSystem>();
+}
+
 }  // namespace kestrel

@@ -26,12 +26,9 @@ Status check_runnable(const std::string& path);
 // read them). Never on POSIX hosts.
 bool is_system_interpreter(std::string_view comspec);
 
-// This process's environment with KESTREL_DRIVES set to `drives_setting`,
-// so a child resolves DOS paths as this process does.
-std::vector<std::string> child_environment(std::string_view drives_setting);
-
 // Starts argv[0] with `input` and `output` as its standard input and output
-// (-1: this process's input, and `shown`) and its standard error to `shown`,
+// (-1: this process's input, and `shown`), its standard error to `shown`
+// and `env` ("NAME=value" entries, see environment.h) its environment,
 // hands `shown` what it writes until it ends, and returns its exit status
 // (128 + the signal for one a signal ended).
 int spawn_onto_screen(std::vector<std::string> argv, int input, int output, std::vector<std::string> env,

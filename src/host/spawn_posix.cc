@@ -12,8 +12,6 @@
 #include "host/descriptor.h"
 #include "host/spawn.h"
 
-extern char** environ;
-
 namespace kestrel {
 
 std::string path_beside_this_program(std::string_view name) {
@@ -32,14 +30,6 @@ Status check_runnable(const std::string& path) {
 }
 
 bool is_system_interpreter(std::string_view) { return false; }
-
-std::vector<std::string> child_environment(std::string_view drives_setting) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).substr(0, 15) != "KESTREL_DRIVES=") env.emplace_back(*e);
-  env.push_back("KESTREL_DRIVES=" + std::string(drives_setting));
-  return env;
-}
 
 namespace {
 

@@ -140,20 +140,6 @@ Status check_runnable(const std::string& path) {
   return {};
 }
 
-std::vector<std::string> child_environment(std::string_view drives_setting) {
-  std::vector<std::string> env;
-  wchar_t* block = GetEnvironmentStringsW();
-  for (const wchar_t* e = block; e && *e; e += wcslen(e) + 1) {
-    std::string entry = narrow(e);
-    // Names are blind to letter case on Windows.
-    if (entry.size() >= 15 && _strnicmp(entry.c_str(), "KESTREL_DRIVES=", 15) == 0) continue;
-    env.push_back(entry);
-  }
-  if (block) FreeEnvironmentStringsW(block);
-  env.push_back("KESTREL_DRIVES=" + std::string(drives_setting));
-  return env;
-}
-
 bool is_system_interpreter(std::string_view comspec) {
   wchar_t folder[MAX_PATH];
   UINT n = GetSystemDirectoryW(folder, MAX_PATH);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "host/environment.h"
+
 namespace kestrel {
 
 // What the host says about a stream and the user's settings.
@@ -18,8 +20,9 @@ struct TerminalFacts {
 };
 
 // The facts for `fd`: the size from the terminal itself, never from
-// variables; the codeset after the locale is taken into effect.
-TerminalFacts terminal_facts(int fd);
+// variables; TERM and NO_COLOR from `env`; the codeset after the locale is
+// taken into effect.
+TerminalFacts terminal_facts(int fd, const Environment& env);
 
 // The size of the terminal on `fd` as it says it now; false when it does not.
 bool terminal_size(int fd, int* rows, int* columns);

@@ -1,7 +1,5 @@
 #include <sys/ioctl.h>
 
-#include <cstdlib>
-
 #include "host/codeset.h"
 #include "host/terminal_facts.h"
 #include "host/tty.h"
@@ -16,21 +14,11 @@ bool terminal_size(int fd, int* rows, int* columns) {
   return true;
 }
 
-namespace {
-
-std::optional<std::string> variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-}  // namespace
-
-TerminalFacts terminal_facts(int fd) {
+TerminalFacts terminal_facts(int fd, const Environment& env) {
   TerminalFacts facts;
   facts.is_terminal = is_terminal(fd);
-  facts.term = variable("TERM");
-  facts.no_color = variable("NO_COLOR");
+  facts.term = env.get("TERM");
+  facts.no_color = env.get("NO_COLOR");
   if (facts.is_terminal) terminal_size(fd, &facts.rows, &facts.columns);
   facts.codeset = locale_codeset();
   return facts;

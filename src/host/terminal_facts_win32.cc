@@ -4,23 +4,11 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "host/codeset.h"
 #include "host/console_win32.h"
 #include "host/terminal_facts.h"
 
 namespace kestrel {
-
-namespace {
-
-std::optional<std::string> variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-}  // namespace
 
 bool terminal_size(int fd, int* rows, int* columns) {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -31,13 +19,13 @@ bool terminal_size(int fd, int* rows, int* columns) {
   return true;
 }
 
-TerminalFacts terminal_facts(int fd) {
+TerminalFacts terminal_facts(int fd, const Environment& env) {
   TerminalFacts facts;
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   facts.is_terminal = h != INVALID_HANDLE_VALUE && win32::prepare_console(h);
-  facts.term = variable("TERM");
+  facts.term = env.get("TERM");
   if (facts.is_terminal && !facts.term) facts.term = "windows-console";
-  facts.no_color = variable("NO_COLOR");
+  facts.no_color = env.get("NO_COLOR");
   if (facts.is_terminal) terminal_size(fd, &facts.rows, &facts.columns);
   facts.codeset = locale_codeset();
   return facts;

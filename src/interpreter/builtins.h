@@ -17,10 +17,11 @@ namespace kestrel::command {
 
 using Arguments = std::vector<std::string>;
 
-// What one command line runs with: its drives, its console, and the files
-// its redirections opened (-1 where it has none).
+// What one command line runs with: its drives, its environment, its
+// console, and the files its redirections opened (-1 where it has none).
 struct Session {
   Drives& drives;
+  const Environment& environment;
   Console& console;
   int input = -1;
   int output = -1;

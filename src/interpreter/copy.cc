@@ -48,7 +48,7 @@ void copy_file(Drives& drives, const Options& options) {
   if (same_host_file(drives.files(), source, destination)) fail("File cannot be copied onto itself");
   // A read-only file is refused, also to root.
   require_replaceable(drives, "create", destination);
-  auto out = std::make_unique<AtomicReplacement>(destination, drives.files());
+  auto out = std::make_unique<AtomicReplacement>(destination, drives.files(), Links::kFollow, &drives.swept_folders());
   copy_contents(in.get(), out->fd(), destination);
   // Writing the copy out starts now and goes on while it is verified.
   start_writeback(out->fd());

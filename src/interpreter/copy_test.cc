@@ -264,7 +264,7 @@ class InProcessCopy : public Copy {
 
   int copy() {
     Drives drives("C=" + c.path(), c.path(), files);
-    return command::interpret("COPY /Y /V C:\\TRAYS\\PIC2.GIF C:\\SHOW\\NOW.GIF", drives, console);
+    return command::interpret("COPY /Y /V C:\\TRAYS\\PIC2.GIF C:\\SHOW\\NOW.GIF", drives, Environment(), console);
   }
 
   FakeFileSystem files;
@@ -300,7 +300,7 @@ TEST_F(InProcessCopy, ARefusedReplacementKeepsTheOldDestination) {
     c.write("SHOW/NOW.GIF", "old picture");
     Drives drives("C=" + c.path(), c.path(), refusing);
     Console said;
-    EXPECT_NE(command::interpret("COPY /Y /V C:\\TRAYS\\PIC2.GIF C:\\SHOW\\NOW.GIF", drives, said), 0);
+    EXPECT_NE(command::interpret("COPY /Y /V C:\\TRAYS\\PIC2.GIF C:\\SHOW\\NOW.GIF", drives, Environment(), said), 0);
     EXPECT_NE(said.out, "") << "the failure is reported";
     EXPECT_NE(said.out, kCopied);
     EXPECT_EQ(c.read("SHOW/NOW.GIF"), "old picture");

@@ -51,7 +51,8 @@ void redirect_whole(Session& s, const std::string& host, Opened& opened) {
   s.drives.check_path(folder_of(host));  // the link itself is replaced, so only its folder counts
   require_replaceable(s.drives, "open", host, Links::kReplace);
   opened.end_output(s);
-  opened.whole = std::make_unique<AtomicReplacement>(host, s.drives.files(), Links::kReplace);
+  opened.whole =
+      std::make_unique<AtomicReplacement>(host, s.drives.files(), Links::kReplace, &s.drives.swept_folders());
   s.output = opened.whole->fd();
 }
 
@@ -85,11 +86,11 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
 
 }  // namespace
 
-int interpret(std::string_view line, Drives& drives, Console& console) {
+int interpret(std::string_view line, Drives& drives, const Environment& env, Console& console) {
   // A command line is a C string; nothing after a NUL byte can be meant.
   line = line.substr(0, line.find('\0'));
   CommandLine command = parse_command_line(line);
-  Session s{drives, console};
+  Session s{drives, env, console};
   Opened opened;
   int status = 0;
   try {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/environment.h"
 #include "pc/drives.h"
 
 namespace kestrel::command {
@@ -27,7 +28,7 @@ class Console {
   virtual int run(const std::vector<std::string>& argv, int input, int output) = 0;
 };
 
-// Returns the command's exit status.
-int interpret(std::string_view line, Drives& drives, Console& console);
+// Returns the command's exit status. PATH is taken from `env`.
+int interpret(std::string_view line, Drives& drives, const Environment& env, Console& console);
 
 }  // namespace kestrel::command

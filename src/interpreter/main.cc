@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
     if (!line.empty()) line += ' ';
     line += words[i];
   }
-  kestrel::Drives drives = kestrel::Drives::from_environment();
+  // The environment is read here, once, and handed down.
+  kestrel::Environment env = kestrel::Environment::of_this_process();
+  auto files = kestrel::make_host_file_system(kestrel::host_file_system_options(env));
+  kestrel::Drives drives = kestrel::Drives::from_environment(env, *files);
   ProcessConsole console;
-  return kestrel::command::interpret(line, drives, console);
+  return kestrel::command::interpret(line, drives, env, console);
 }

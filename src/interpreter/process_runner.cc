@@ -2,7 +2,6 @@
 // a drive table made as a child would make it, with its output drawn on the
 // screen; only the programs it names are started. Any other interpreter is
 // started as a process of its own.
-#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,25 +17,33 @@ std::string bundled_interpreter_path() { return path_beside_this_program("kestre
 
 namespace {
 
+// A child's environment: this process's, with the drive table it resolves
+// DOS paths by.
+std::vector<std::string> child_environment(const Environment& env, const Drives& drives) {
+  return env.with("KESTREL_DRIVES", drives.table_setting());
+}
+
 // The bundled interpreter's console inside this process.
 class ScreenConsole : public command::Console {
  public:
-  ScreenConsole(const Drives& drives, Screen& screen) : drives_(drives), screen_(screen) {}
+  ScreenConsole(const Drives& drives, const Environment& env, Screen& screen)
+      : drives_(drives), env_(env), screen_(screen) {}
   void write(std::string_view text) override { screen_.write_teletype(text); }
   int run(const std::vector<std::string>& argv, int input, int output) override {
-    return spawn_onto_screen(argv, input, output, child_environment(drives_.table_setting()),
+    return spawn_onto_screen(argv, input, output, child_environment(env_, drives_),
                              [this](std::string_view text) { screen_.write_teletype(text); });
   }
 
  private:
   const Drives& drives_;
+  const Environment& env_;
   Screen& screen_;
 };
 
 class ProcessRunner : public CommandRunner {
  public:
-  ProcessRunner(Drives& drives, Screen& screen, std::string bundled)
-      : drives_(drives), screen_(screen), bundled_(std::move(bundled)) {}
+  ProcessRunner(Drives& drives, Screen& screen, const Environment& env, std::string bundled)
+      : drives_(drives), screen_(screen), env_(env), bundled_(std::move(bundled)) {}
 
   int run(std::string_view line) override {
     std::string program = interpreter();
@@ -45,15 +52,17 @@ class ProcessRunner : public CommandRunner {
     screen_.flush();
     int status = checked.bundled ? interpret_here(line)
                                      : spawn_onto_screen({program, "/C", std::string(line)}, -1, -1,
-                                                         child_environment(drives_.table_setting()),
+                                                         child_environment(env_, drives_),
                                                          [this](std::string_view text) { screen_.write_teletype(text); });
     screen_.flush();
     return status;
   }
 
   Status interpreter_status(std::string* program) override {
-    *program = interpreter();
-    return check_runnable(*program);
+    std::string host = interpreter();
+    // COMSPEC names it as a DOS path; the bundled one has only its host path.
+    *program = names_own_interpreter() ? env_.value("COMSPEC") : host;
+    return check_runnable(host);
   }
 
  private:
@@ -71,11 +80,13 @@ class ProcessRunner : public CommandRunner {
     return *checked_;
   }
 
-  std::string interpreter() {
-    const char* comspec = std::getenv("COMSPEC");
-    if (!comspec || !*comspec || is_system_interpreter(comspec)) return bundled_;
-    return drives_.host_path(comspec);
+  // COMSPEC names an interpreter other than the bundled one.
+  bool names_own_interpreter() const {
+    std::string comspec = env_.value("COMSPEC");
+    return !comspec.empty() && !is_system_interpreter(comspec);
   }
+
+  std::string interpreter() { return names_own_interpreter() ? drives_.host_path(env_.value("COMSPEC")) : bundled_; }
 
   // Whether `program` is the bundled interpreter, under whatever name it was given.
   bool is_bundled(const std::string& program) const {
@@ -91,12 +102,13 @@ class ProcessRunner : public CommandRunner {
   int interpret_here(std::string_view line) {
     if (!interpreter_drives_) interpreter_drives_.emplace(drives_.table_setting(), "/", drives_.files(), &drives_);
     interpreter_drives_->follow_host_directory(drives_.files().working_directory());
-    ScreenConsole console(drives_, screen_);
-    return command::interpret(line, *interpreter_drives_, console);
+    ScreenConsole console(drives_, env_, screen_);
+    return command::interpret(line, *interpreter_drives_, env_, console);
   }
 
   Drives& drives_;
   Screen& screen_;
+  const Environment& env_;
   std::string bundled_;
   std::optional<Drives> interpreter_drives_;
   std::optional<Checked> checked_;
@@ -104,8 +116,9 @@ class ProcessRunner : public CommandRunner {
 
 }  // namespace
 
-std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen, std::string bundled) {
-  return std::make_unique<ProcessRunner>(drives, screen, std::move(bundled));
+std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen, const Environment& env,
+                                                   std::string bundled) {
+  return std::make_unique<ProcessRunner>(drives, screen, env, std::move(bundled));
 }
 
 }  // namespace kestrel

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "host/environment.h"
 #include "pc/command_runner.h"
 #include "pc/drives.h"
 #include "pc/screen.h"
@@ -19,11 +20,12 @@ namespace kestrel {
 // The host path of the bundled interpreter: kestrel-command beside this executable.
 std::string bundled_interpreter_path();
 
-// The runner that draws the output on `screen`. The interpreter at host path
+// The runner that draws the output on `screen`, COMSPEC, PATH and a child's
+// environment taken from `env`, which must outlive it. The interpreter at host path
 // `bundled`, under whatever name COMSPEC gives it, runs inside this process
 // (sparing a process start per command) and starts the programs a command
 // names; any other interpreter is started as a process.
-std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen,
+std::unique_ptr<CommandRunner> make_process_runner(Drives& drives, Screen& screen, const Environment& env,
                                                    std::string bundled = bundled_interpreter_path());
 
 }  // namespace kestrel

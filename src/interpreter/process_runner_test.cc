@@ -54,14 +54,15 @@ class ProcessRunner : public ::testing::TestWithParam<bool> {
     std::string table = "C=" + c.path() + ";D=" + build_dir();
     setenv("KESTREL_DRIVES", table.c_str(), 1);
     drives_ = std::make_unique<Drives>(table, c.path());
-    runner = make_process_runner(*drives_, screen, GetParam() ? build_dir() + "/kestrel-command" : "");
+    runner = make_process_runner(*drives_, screen, env, GetParam() ? build_dir() + "/kestrel-command" : "");
   }
   void TearDown() override {
     unsetenv("COMSPEC");
     unsetenv("KESTREL_DRIVES");
   }
-  void comspec(const char* dos) { setenv("COMSPEC", dos, 1); }
+  void comspec(const char* dos) { env.set("COMSPEC", dos); }
 
+  Environment env = Environment::of_this_process();
   ScratchDir c;
   WorkingDirectory wd{c.path()};
   Screen screen;
@@ -118,9 +119,7 @@ TEST_P(ProcessRunner, BundledInterpreterTakesA124CharacterLine) {
 TEST_P(ProcessRunner, EachCommandSeesTheFoldersAsTheyAreNow) {
   comspec("D:\\KESTREL-COMMAND");
   c.mkdir("BIN");
-  const char* saved = std::getenv("PATH");
-  std::string path = saved ? saved : "/usr/bin:/bin";
-  setenv("PATH", (c / "BIN").c_str(), 1);
+  env.set("PATH", c / "BIN");
   EXPECT_EQ(run_command(*runner, "LATER.COM"), 1);
   c.write("bin/later.com", "#!/bin/sh\necho later ran\n");
   chmod((c / "bin/later.com").c_str(), 0755);
@@ -134,7 +133,6 @@ TEST_P(ProcessRunner, EachCommandSeesTheFoldersAsTheyAreNow) {
   EXPECT_EQ(screen.row_text(2), "Bad command or file name");
   EXPECT_EQ(screen.row_text(3), "Later ran");
   EXPECT_EQ(screen.row_text(4), "Bad command or file name");
-  setenv("PATH", path.c_str(), 1);
 }
 
 TEST_P(ProcessRunner, ListingCommandWritesTheScratchFile) {
@@ -158,6 +156,7 @@ TEST(BundledInterpreter, RunsInsideTheProcessUnderAnyName) {
   std::filesystem::copy_file(c / "FAKE.COM", c / "COPIED.COM");
   c.write("A.TXT", "alpha");
   Drives drives("C=" + c.path(), c.path());
+  Environment env = Environment::of_this_process();
   struct Case {
     std::string bundled;
     const char* comspec;
@@ -169,9 +168,9 @@ TEST(BundledInterpreter, RunsInsideTheProcessUnderAnyName) {
       {"", "C:\\FAKE.COM", false},
   };
   for (const auto& t : cases) {
-    setenv("COMSPEC", t.comspec, 1);
+    env.set("COMSPEC", t.comspec);
     Screen screen;
-    auto runner = make_process_runner(drives, screen, t.bundled);
+    auto runner = make_process_runner(drives, screen, env, t.bundled);
     std::filesystem::remove(c / "B.TXT");
     int status = run_command(*runner, "COPY A.TXT B.TXT");
     if (t.inside) {
@@ -184,7 +183,6 @@ TEST(BundledInterpreter, RunsInsideTheProcessUnderAnyName) {
       EXPECT_FALSE(c.exists("B.TXT")) << t.comspec;
     }
   }
-  unsetenv("COMSPEC");
 }
 
 // The free space of the disk moves between two runs of a listing.
@@ -237,7 +235,8 @@ class Twin {
     WorkingDirectory wd{c.path()};
     Drives drives("C=" + c.path() + ";D=" + build_dir(), c.path());
     Screen screen;
-    auto runner = make_process_runner(drives, screen, bundled);
+    Environment env = Environment::of_this_process();
+    auto runner = make_process_runner(drives, screen, env, bundled);
     Result result{run_command(*runner, line), {}};
     for (int row = 1; row <= 25; ++row) {
       result.rows.push_back(without_free_space(screen.row_text(row)));

@@ -5,7 +5,6 @@
 //
 // PATH may be a DOS list ("C:\BIN;D:\TOOLS", through the drive table) or the
 // host's own list of folders ("/usr/bin:/bin").
-#include <cstdlib>
 #include <optional>
 #include <set>
 #include <utility>
@@ -33,10 +32,9 @@ std::vector<std::string> split(std::string_view text, char separator) {
   return parts;
 }
 
-std::vector<std::string> search_folders(Drives& drives) {
+std::vector<std::string> search_folders(Drives& drives, const Environment& env) {
   std::vector<std::string> folders = {drives.host_path(".")};
-  const char* path = std::getenv("PATH");
-  std::string_view list = path ? path : "";
+  std::string list = env.value("PATH");
   bool dos_list = list.find_first_of(";\\") != std::string_view::npos;
   for (const auto& entry : split(list, dos_list ? ';' : ':')) {
     if (!dos_list) {
@@ -71,7 +69,7 @@ std::optional<std::string> find_in(Drives& drives, const std::string& folder, co
   return std::nullopt;
 }
 
-std::optional<std::string> find_program(Drives& drives, const std::string& name) {
+std::optional<std::string> find_program(Drives& drives, const Environment& env, const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (name.find_first_of("\\/:") != std::string::npos) {
     std::string host = drives.host_path(name);
@@ -83,7 +81,7 @@ std::optional<std::string> find_program(Drives& drives, const std::string& name)
   // A folder listed twice, or twice under two names (/bin and /usr/bin),
   // holds nothing new the second time.
   std::set<std::pair<uint64_t, uint64_t>> searched;
-  for (const auto& folder : search_folders(drives)) {
+  for (const auto& folder : search_folders(drives, env)) {
     FileStatus st;
     if (!drives.files().status(folder, &st).ok() || st.type != FileType::kFolder) continue;
     if (!searched.insert({st.id.device, st.id.inode}).second) continue;
@@ -95,7 +93,7 @@ std::optional<std::string> find_program(Drives& drives, const std::string& name)
 }  // namespace
 
 int run_program(Session& s, const std::string& name, const Arguments& args) {
-  auto program = find_program(s.drives, name);
+  auto program = find_program(s.drives, s.environment, name);
   if (!program) {
     s.say("Bad command or file name");
     return 1;

@@ -21,7 +21,8 @@ class CommandRunner {
   // An interpreter that cannot be started is a failure.
   virtual int run(std::string_view line) = 0;
   // Whether the interpreter could be started, without starting it; `program`
-  // gets its name as the host knows it.
+  // gets its name as the user gave it: COMSPEC's DOS path, or the bundled
+  // interpreter's host path.
   virtual Status interpreter_status(std::string* program) {
     program->clear();
     return {};

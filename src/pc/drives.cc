@@ -1,7 +1,6 @@
 #include "pc/drives.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "host/atomic_file.h"
 #include "host/failure.h"
@@ -104,7 +103,8 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
     : files_(&files),
       listings_(readings_of ? readings_of->listings_ : std::make_shared<std::unordered_map<std::string, Listing>>()),
       folder_names_(readings_of ? readings_of->folder_names_
-                                : std::make_shared<std::unordered_map<std::string, std::string>>()) {
+                                : std::make_shared<std::unordered_map<std::string, std::string>>()),
+      swept_(readings_of ? readings_of->swept_ : std::make_shared<SweptFolders>()) {
   drives_['C'] = Drive{};
   // The host's own drives first, so the table given may map their letters
   // elsewhere.
@@ -161,9 +161,8 @@ void Drives::set_current_directory(char letter, Drive& d, std::vector<std::strin
   }
 }
 
-Drives Drives::from_environment(FileSystem& files) {
-  const char* table = std::getenv("KESTREL_DRIVES");
-  return Drives(table ? table : "", files.working_directory(), files);
+Drives Drives::from_environment(const Environment& env, FileSystem& files) {
+  return Drives(env.value("KESTREL_DRIVES"), files.working_directory(), files);
 }
 
 Drives::Drive& Drives::drive(char letter) {
@@ -422,7 +421,7 @@ Drives::Listing& Drives::reading(const std::string& host_dir) {
     if (entry.maybe_link) listing.maybe_links.emplace(entry.name);
   });
   // What killed runs left there goes with this reading rather than another.
-  sweep_temporaries(*files_, host_dir, temporaries);
+  sweep_temporaries(*files_, host_dir, temporaries, swept_.get());
   listing.sorted = false;
   listing.index.build(listing.names);
   return listing;

@@ -22,6 +22,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/atomic_file.h"
+#include "host/environment.h"
 #include "host/file_system.h"
 #include "host/host_path.h"
 #include "pc/name_index.h"
@@ -37,13 +39,15 @@ class Drives {
   // interpreter's), so a file one of them writes keeps what the other read.
   Drives(std::string_view table, const std::string& host_cwd, FileSystem& files = host_file_system(),
          const Drives* readings_of = nullptr);
-  // From the process environment and working directory.
-  static Drives from_environment(FileSystem& files = host_file_system());
+  // From KESTREL_DRIVES in `env` and the process's working directory.
+  static Drives from_environment(const Environment& env, FileSystem& files);
   // It keeps a pointer into its own tables, so it is neither copied nor moved.
   Drives(const Drives&) = delete;
   Drives& operator=(const Drives&) = delete;
 
   FileSystem& files() const { return *files_; }
+  // The folders swept of dead runs' temporaries; shared as the readings are.
+  SweptFolders& swept_folders() const { return *swept_; }
 
   // Makes the drive holding `host_cwd` current, with `host_cwd` its current
   // directory and every other drive at its root, as a process started there
@@ -244,6 +248,7 @@ class Drives {
   std::string recent_path_;
   FileStatus recent_;
   bool recent_found_ = false;
+  std::shared_ptr<SweptFolders> swept_;
   std::string last_folder_;
   Listing* last_listing_ = nullptr;
   int snapshot_ = 0;  // the live Snapshot's number, 0 when none lives

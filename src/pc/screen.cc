@@ -1,7 +1,6 @@
 #include "pc/screen.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "host/failure.h"
 #include "pc/number_text.h"
@@ -9,8 +8,8 @@
 
 namespace kestrel {
 
-Screen::Screen() = default;
-Screen::Screen(std::unique_ptr<Terminal> terminal) : terminal_(std::move(terminal)) {}
+Screen::Screen() : clock_(&host_clock()) {}
+Screen::Screen(std::unique_ptr<Terminal> terminal, Clock& clock) : clock_(&clock), terminal_(std::move(terminal)) {}
 Screen::~Screen() = default;
 
 void Screen::set_colours(int foreground, int background) {
@@ -137,10 +136,7 @@ void Screen::flush() {
 void Screen::wait(std::chrono::milliseconds duration) {
   if (!terminal_) return;
   flush();
-  if (sleep_)
-    sleep_(duration);
-  else
-    std::this_thread::sleep_for(duration);
+  clock_->sleep(duration);
 }
 
 void Screen::release_terminal() {

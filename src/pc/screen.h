@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/clock.h"
 #include "pc/shown_text.h"
 
 namespace kestrel {
@@ -38,7 +39,8 @@ class Screen {
   using Cells = std::array<Cell, kRows * kCols>;
 
   Screen();
-  explicit Screen(std::unique_ptr<Terminal> terminal);
+  // Its pauses are slept on `clock`.
+  explicit Screen(std::unique_ptr<Terminal> terminal, Clock& clock = host_clock());
   ~Screen();
 
   // Foreground 0-15, or 16-31 for (number - 16) blinking; background 0-7.
@@ -65,10 +67,6 @@ class Screen {
   void flush();
   // Flushes, then sleeps; without a terminal nobody is watching, so no wait.
   void wait(std::chrono::milliseconds duration);
-  // What wait sleeps with: the thread's own sleep unless a test counts the
-  // pauses instead.
-  using Sleep = std::function<void(std::chrono::milliseconds)>;
-  void set_sleep(Sleep sleep) { sleep_ = std::move(sleep); }
   // Leaves the terminal with its cursor where the screen's is, attributes
   // reset and the cursor visible. The display itself stays.
   void release_terminal();
@@ -94,7 +92,7 @@ class Screen {
   bool pending_wrap_ = false;
   bool cells_kept_ = true;
   uint8_t attr_ = 0x07;
-  Sleep sleep_;
+  Clock* clock_;
   std::unique_ptr<Terminal> terminal_;
 };
 

@@ -20,6 +20,17 @@ namespace {
 
 using test::FakeRun;
 
+// A clock whose sleeps are only handed to `slept`.
+class CountingClock : public Clock {
+ public:
+  explicit CountingClock(std::function<void(std::chrono::milliseconds)> slept) : slept_(std::move(slept)) {}
+  int64_t now_ns() override { return host_clock().now_ns(); }
+  void sleep(std::chrono::milliseconds pause) override { slept_(pause); }
+
+ private:
+  std::function<void(std::chrono::milliseconds)> slept_;
+};
+
 constexpr uint8_t kBannerColours = 0xDE;  // 30 on 5: blinking yellow on magenta
 constexpr uint8_t kInfoColours = 0x3F;    // 15 on 3
 constexpr uint8_t kSlideColours = 0x1F;   // 15 on 1
@@ -272,13 +283,15 @@ TEST(StatusScreen, TheBarPausesAfterEachStepOnATerminal) {
   FakeRun run;
   int sink = ::open("/dev/null", O_WRONLY);
   ASSERT_GE(sink, 0);
-  Screen screen(std::make_unique<Terminal>(sink));
   std::vector<std::chrono::milliseconds> pauses;
   std::vector<std::string> bar_at_pause;
-  screen.set_sleep([&](std::chrono::milliseconds pause) {
+  Screen* drawn = nullptr;
+  CountingClock clock([&](std::chrono::milliseconds pause) {
     pauses.push_back(pause);
-    bar_at_pause.push_back(screen.row_text(18));
+    bar_at_pause.push_back(drawn->row_text(18));
   });
+  Screen screen(std::make_unique<Terminal>(sink), clock);
+  drawn = &screen;
   RunState state(run.drives, run.channels, screen, run.commands);
   fill_typical(state);
 
@@ -318,9 +331,11 @@ TEST(StatusScreen, TheBarSleepsOnATerminal) {
 TEST(StatusScreen, WithoutATerminalThereIsNoWait) {
   FakeRun run;
   int pauses = 0;
-  run.screen.set_sleep([&](std::chrono::milliseconds) { ++pauses; });
-  fill_typical(run.state);
-  show_status_screen(run.state);
+  CountingClock clock([&](std::chrono::milliseconds) { ++pauses; });
+  Screen screen(nullptr, clock);
+  RunState state(run.drives, run.channels, screen, run.commands);
+  fill_typical(state);
+  show_status_screen(state);
   EXPECT_EQ(pauses, 0) << "the bar alone would take 1.5 s";
 }
 

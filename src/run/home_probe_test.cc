@@ -17,25 +17,6 @@ namespace {
 
 constexpr auto run_steps = [](RunState& s, auto body) { return test::run_steps_keeping_channels(s, body); };
 
-// Sets an environment variable for the life of the object.
-class ScopedSetting {
- public:
-  ScopedSetting(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedSetting() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 // The listing written by the bundled interpreter itself, found through COMSPEC.
 TEST(FindHomeDirectory, ReadsTheListingOfTheBundledInterpreter) {
   const char* build = std::getenv("KESTREL_BUILD_DIR");
@@ -48,14 +29,14 @@ TEST(FindHomeDirectory, ReadsTheListingOfTheBundledInterpreter) {
   Drives drives("C=" + dir.path() + ";Z=/", dir / "Work");
   Channels channels(drives);
   Screen screen;
-  std::unique_ptr<CommandRunner> runner = make_process_runner(drives, screen);
+  Environment env = Environment::of_this_process();
+  std::unique_ptr<CommandRunner> runner = make_process_runner(drives, screen, env);
   RunState state(drives, channels, screen, *runner);
 
   std::string comspec = "Z:" + std::filesystem::canonical(interpreter).string();
   for (char& ch : comspec)
     if (ch == '/') ch = '\\';
-  ScopedSetting comspec_setting("COMSPEC", comspec);
-  ScopedSetting drives_setting("KESTREL_DRIVES", drives.table_setting());
+  env.set("COMSPEC", comspec);
   int status = run_steps(state, [&] { find_home_directory(state); });
 
   EXPECT_EQ(status, kExitNormal);

@@ -1,6 +1,5 @@
 // kestrel: rotates the slides of every tray named in KESTREL.CFG, in the
 // folder it is started in.
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,30 +59,33 @@ int main(int argc, char** argv) {
   // Before anything is read: every file is then reached with that user's rights.
   if (read.options.user) {
     if (std::string problem = act_as_user(*read.options.user); !problem.empty()) {
-      write_all(2, "kestrel: --user=" + *read.options.user + ": " + problem + "\n");
+      write_all(2, "kestrel: --user=" + *read.options.user + ": " + problem + "
+");
       return kExitUsage;
     }
   }
+  // The environment is read here, once, and handed down.
+  Environment env = Environment::of_this_process();
+  auto files = make_host_file_system(host_file_system_options(env));
   // A drive table that cannot be right would send every path astray.
-  const char* table = std::getenv("KESTREL_DRIVES");
-  if (std::string problem = drive_table_problem(table ? table : ""); !problem.empty()) {
+  if (std::string problem = drive_table_problem(env.value("KESTREL_DRIVES"), *files); !problem.empty()) {
     write_text_line(2, "kestrel: KESTREL_DRIVES " + problem);
     return kExitUsage;
   }
-  Drives drives = Drives::from_environment();
+  Drives drives = Drives::from_environment(env, *files);
   // Started outside every drive, the run has no home folder to come back to.
   if (!drives.current_directory(drives.current_drive())) {
     write_text_line(2, "kestrel: the folder " + drives.host_directory(drives.current_drive()) +
-                           " is on no drive of KESTREL_DRIVES '" + (table ? table : "") +
+                           " is on no drive of KESTREL_DRIVES '" + env.value("KESTREL_DRIVES") +
                            "': start kestrel in its home folder, or map a drive onto it");
     return kExitUsage;
   }
   Channels channels(drives);
   if (read.options.check || read.options.status) {
     // Nothing is drawn: the screen keeps only its layout.
-    Screen screen(nullptr);
+    Screen screen(nullptr, *files);
     screen.keep_layout_only();
-    auto commands = make_process_runner(drives, screen);
+    auto commands = make_process_runner(drives, screen, env);
     RunState state(drives, channels, screen, *commands);
     // The first write that fails is told once the report is done; a
     // report that did not reach its reader is no report.
@@ -98,13 +100,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<Terminal> terminal;
   // Quiet runs as without a terminal: nothing is drawn and nothing waits.
   std::optional<TerminalProfile> profile;
-  if (!read.options.quiet) profile = choose_terminal(terminal_facts(1));
+  if (!read.options.quiet) profile = choose_terminal(terminal_facts(1, env));
   if (profile) terminal = std::make_unique<Terminal>(1, *profile);
-  Screen screen(std::move(terminal));
+  Screen screen(std::move(terminal), *files);
   // Without a terminal nobody sees the screen: only where things go on it is kept.
   screen.keep_layout_only();
   restore_terminal_on_signals();
-  auto commands = make_process_runner(drives, screen);
+  auto commands = make_process_runner(drives, screen, env);
   RunState state(drives, channels, screen, *commands);
   state.wait_limit = read.options.wait_limit;
   return run_rotation(state);

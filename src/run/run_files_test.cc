@@ -67,7 +67,8 @@ class WholeRun {
   }
   ~WholeRun() { unsetenv("KESTREL_DRIVES"); }
   int run() {
-    auto commands = make_process_runner(drives_, screen_, bundled_interpreter());
+    Environment env = Environment::of_this_process();
+    auto commands = make_process_runner(drives_, screen_, env, bundled_interpreter());
     RunState state(drives_, channels_, screen_, *commands);
     return run_rotation(state);
   }

@@ -1,7 +1,5 @@
 #include "run/survey.h"
 
-#include <cstdlib>
-
 #include "config/configuration_file.h"
 #include "config/home_directory.h"
 #include "config/slide_tray_file.h"
@@ -18,11 +16,9 @@ bool start_survey(RunState& s, const Report& report) {
   s.surveying = true;
   restore_default_message(s);
   bool home_known = attempt(s, report, [&] {
-    // COMSPEC names the interpreter as a DOS path; the bundled one, or the
-    // system's, has only its host path.
-    const char* comspec = std::getenv("COMSPEC");
-    bool named = comspec && *comspec && !is_system_interpreter(comspec);
-    survey_home_directory(s, named ? comspec : "");
+    // The runner names the interpreter as the user does: COMSPEC's DOS path,
+    // or the bundled one's (or the system's) host path.
+    survey_home_directory(s, "");
   });
   return home_known && attempt(s, report, [&] {
            open_configuration_file(s);
