@@ -42,14 +42,16 @@ enum class HostPathOf : unsigned char { kFile, kPiece, kSlide };
 // files name it), the line of it (0 for none) and the piece of text at fault
 // (empty for none). Each step records it as it goes and clears it with the
 // default message; the text form of a failure message carries it.
+// Every field has its initialiser, so a place written as {file, line} needs
+// no more.
 struct Whereabouts {
-  std::string file;
+  std::string file{};
   int line = 0;
-  std::string piece;
+  std::string piece{};
   HostPathOf host_path_of = HostPathOf::kFile;
   // What else the user should know of the place ("a tab counts as one
   // column: ..."), or empty.
-  std::string hint;
+  std::string hint{};
 };
 
 // The services the steps use: the emulated PC's drives, file channels and

@@ -196,7 +196,7 @@ TEST(DirInProcess, AListingTheDiskHasNoRoomForLeavesNoFile) {
     files.refuse(FakeFileSystem::kWrite, Status::of(std::errc::no_space_on_device), c.path());
     Drives drives("C=" + c.path(), c.path(), files);
     Console console;
-    EXPECT_EQ(command::interpret("DIR *. > ~DIR.TMP", drives, console), 1);
+    EXPECT_EQ(command::interpret("DIR *. > ~DIR.TMP", drives, Environment(), console), 1);
     EXPECT_EQ(console.out, "Insufficient disk space\r\n");
     EXPECT_EQ(c.exists("~DIR.TMP"), old_listing);
     if (old_listing) {
