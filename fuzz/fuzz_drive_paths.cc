@@ -95,7 +95,7 @@ class ModelFolders : public kestrel::FileSystem {
   static Status refused() { return Status{ErrorKind::kOther, 0}; }
 };
 
-std::vector<std::string> parts_of(const std::string& host) { return kestrel::split_path(host, false); }
+std::vector<std::string> parts_of(const std::string& host) { return kestrel::split_host_path(host); }
 
 }  // namespace
 

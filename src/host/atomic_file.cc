@@ -74,7 +74,7 @@ void sweep_temporaries(FileSystem& files, const std::string& folder, const std::
                        SweptFolders* swept) {
   if (swept && !swept->first_time(folder)) return;
   for (const auto& name : temporaries)
-    if (left_by_dead_process(files, name)) files.remove(folder + "/" + name);
+    if (left_by_dead_process(files, name)) files.remove(path_in(folder, name));
 }
 
 bool is_temporary_name(std::string_view name) {
@@ -102,9 +102,9 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& f
   if (files_.create_unnamed(folder, &fd_).ok()) {
     unnamed_ = true;
     // ".~NAME.kestrel-tmp": one name for every replacement of the file.
-    temp_ = folder + "/" + temporary_prefix(name) + std::string(kSuffix.substr(1));
+    temp_ = path_in(folder, temporary_prefix(name) + std::string(kSuffix.substr(1)));
   } else {
-    temp_ = folder + "/" + temporary_prefix(name) + std::to_string(files_.process_id()) + std::string(kSuffix);
+    temp_ = path_in(folder, temporary_prefix(name) + std::to_string(files_.process_id()) + std::string(kSuffix));
     create_named_temporary();
   }
   // The file keeps its owner and group where this process may give them (root

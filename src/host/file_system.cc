@@ -22,7 +22,7 @@ Status follow_links(FileSystem& files, const std::string& path, std::string* end
     if (allowed) {
       if (Status status = allowed(current); !status.ok()) return status;
     }
-    current = link[0] == '/' ? link : folder_of(current) + "/" + link;
+    current = link_target_path(current, link);
   }
   *end = current;
   return Status::of(std::errc::too_many_symbolic_link_levels);

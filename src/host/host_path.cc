@@ -24,4 +24,19 @@ std::string folder_of(const std::string& path) {
 
 std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+std::vector<std::string> split_host_path(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    if (i > start) parts.emplace_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::string link_target_path(const std::string& link, const std::string& target) {
+  return !target.empty() && target[0] == '/' ? target : folder_of(link) + "/" + target;
+}
+
 }  // namespace kestrel

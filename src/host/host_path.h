@@ -1,7 +1,13 @@
-// The host's form of a path: how its parts are joined and split, and its
-// null device. Only the drive table and the host's own code build host paths.
+// The form of a host path, the one form the seam's paths take on every
+// host: parts joined by "/" after a leading "/" (on POSIX hosts the system's
+// own; on Windows "/C:/SHOWS/A.GIF", which the win32 files turn into the
+// system's form and back), and the null device. What an absolute folder in a
+// setting looks like and how a PATH list is cut are the host's own
+// (host_path_posix.cc, host_path_win32.cc). Code outside src/host/ joins,
+// splits and tests host paths only through these functions.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +26,17 @@ std::string join_host_path(const std::vector<std::string>& parts);
 std::string path_in(const std::string& folder, std::string_view name);
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);
+// The parts of a host path, empty ones dropped: "/srv/show/" gives srv, show.
+std::vector<std::string> split_host_path(std::string_view path);
+// Where the symbolic link at `link` leads when its target reads `target`: an
+// absolute target as it is, a relative one from the link's folder.
+std::string link_target_path(const std::string& link, const std::string& target);
+
+// The folders of a PATH value written in the host's own form ("/usr/bin:/bin"
+// on POSIX hosts), empty entries dropped; nothing for a list in the PC's form
+// ("C:\BIN;D:\TOOLS"), whose entries the drive table resolves. On Windows
+// the system's own list is of that form.
+std::optional<std::vector<std::string>> host_path_list(std::string_view list);
 
 // The drives the host has of itself, as a drive table ("C=/C:;D=/D:" on
 // Windows); empty where C: is the host root and other drives must be given.

@@ -30,4 +30,8 @@ bool host_folder_of_setting(std::string_view written, std::string* host) {
 
 std::string_view host_folder_example() { return "D:\\folder"; }
 
+// The system's PATH ("C:\Windows;C:\Tools") reads as a DOS list through the
+// drive table, whose drives are the system's.
+std::optional<std::vector<std::string>> host_path_list(std::string_view) { return std::nullopt; }
+
 }  // namespace kestrel

@@ -1,6 +1,7 @@
 // DIR [pattern]: lists the matching entries of a folder in the MS-DOS layout.
 // The fourth line, " Directory of C:\PATH", is read by programs that want
 // to learn the current directory, so its lead-in is fixed.
+#include <algorithm>
 #include <cstdio>
 
 #include "host/clock.h"
@@ -44,12 +45,14 @@ std::string expand_folder(Drives& drives, const std::string& pattern) {
 
 // The DOS path of a host folder on `drive`, keeping the host's letter case.
 std::string dos_path_of(Drives& drives, char drive, const std::string& host_dir) {
-  std::string root = drives.host_path(std::string{drive, ':', '\\'});
-  std::string prefix = root == "/" ? root : root + "/";
+  std::vector<std::string> root = split_host_path(drives.host_path(std::string{drive, ':', '\\'}));
+  std::vector<std::string> parts = split_host_path(host_dir);
+  if (parts.size() < root.size() || !std::equal(root.begin(), root.end(), parts.begin())) return host_dir;
   std::string out{drive, ':', '\\'};
-  if (host_dir == root) return out;
-  if (host_dir.compare(0, prefix.size(), prefix) != 0) return host_dir;
-  for (char c : host_dir.substr(prefix.size())) out += c == '/' ? '\\' : c;
+  for (size_t i = root.size(); i < parts.size(); ++i) {
+    if (i > root.size()) out += '\\';
+    out += parts[i];
+  }
   return out;
 }
 

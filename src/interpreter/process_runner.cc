@@ -100,8 +100,9 @@ class ProcessRunner : public CommandRunner {
   // command, and shared with the run's own table, so the copies it makes
   // keep what the run read of their folders.
   int interpret_here(std::string_view line) {
-    if (!interpreter_drives_) interpreter_drives_.emplace(drives_.table_setting(), "/", drives_.files(), &drives_);
-    interpreter_drives_->follow_host_directory(drives_.files().working_directory());
+    std::string host_cwd = drives_.files().working_directory();
+    if (!interpreter_drives_) interpreter_drives_.emplace(drives_.table_setting(), host_cwd, drives_.files(), &drives_);
+    interpreter_drives_->follow_host_directory(host_cwd);
     ScreenConsole console(drives_, env_, screen_);
     return command::interpret(line, *interpreter_drives_, env_, console);
   }

@@ -35,12 +35,11 @@ std::vector<std::string> split(std::string_view text, char separator) {
 std::vector<std::string> search_folders(Drives& drives, const Environment& env) {
   std::vector<std::string> folders = {drives.host_path(".")};
   std::string list = env.value("PATH");
-  bool dos_list = list.find_first_of(";\\") != std::string_view::npos;
-  for (const auto& entry : split(list, dos_list ? ';' : ':')) {
-    if (!dos_list) {
-      folders.push_back(entry);
-      continue;
-    }
+  if (auto host_folders = host_path_list(list)) {
+    folders.insert(folders.end(), host_folders->begin(), host_folders->end());
+    return folders;
+  }
+  for (const auto& entry : split(list, ';')) {
     try {
       folders.push_back(drives.host_path(entry));
     } catch (const Failure&) {

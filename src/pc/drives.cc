@@ -10,16 +10,11 @@
 
 namespace kestrel {
 
-std::vector<std::string> split_path(std::string_view path, bool dos_separators) {
-  std::vector<std::string_view> views = split_path_views(path, dos_separators);
-  return std::vector<std::string>(views.begin(), views.end());
-}
-
-std::vector<std::string_view> split_path_views(std::string_view path, bool dos_separators) {
+std::vector<std::string_view> split_dos_path(std::string_view path) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
-    bool sep = i == path.size() || path[i] == '/' || (dos_separators && path[i] == '\\');
+    bool sep = i == path.size() || path[i] == '/' || path[i] == '\\';
     if (!sep) continue;
     if (i > start) parts.emplace_back(path.substr(start, i - start));
     start = i + 1;
@@ -115,9 +110,8 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
       std::string folder;
       if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
         Drive d;
-        d.root = split_path(real_folder(host_folder_of_setting(entry.substr(2), &folder) ? folder
-                                                                                        : std::string(entry.substr(2))),
-                            false);
+        d.root = split_host_path(
+            real_folder(host_folder_of_setting(entry.substr(2), &folder) ? folder : std::string(entry.substr(2))));
         drives_[upper_case(entry[0])] = d;
         own_c = own_c || (given.data() == own.data() && upper_case(entry[0]) == 'C');
       }
@@ -128,14 +122,14 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
   // /TRAYS, which serves nobody.
   if (table_entries(table).empty() && !own_c) {
     std::string folder;
-    drives_['C'].root = split_path(real_folder(host_folder_of_setting(host_cwd, &folder) ? folder : host_cwd), false);
+    drives_['C'].root = split_host_path(real_folder(host_folder_of_setting(host_cwd, &folder) ? folder : host_cwd));
   }
   for (auto& [letter, d] : drives_) d.root_host = join_host_path(d.root);
   follow_host_directory(host_cwd);
 }
 
 void Drives::follow_host_directory(const std::string& host_cwd) {
-  std::vector<std::string> cwd = split_path(host_cwd, false);
+  std::vector<std::string> cwd = split_host_path(host_cwd);
   size_t best = 0;
   bool found = false;
   current_ = 'C';
@@ -190,7 +184,7 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
   bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
   std::vector<std::string> parts = absolute ? d.root : d.cwd;
   size_t floor = absolute || d.inside ? d.root.size() : 0;
-  std::vector<std::string_view> written = split_path_views(dos_path, true);
+  std::vector<std::string_view> written = split_dos_path(dos_path);
   for (size_t i = 0; i < written.size(); ++i) {
     std::string_view part = written[i];
     // Blanks after a name are no part of it, so ". " and ".. " are "." and
@@ -582,7 +576,7 @@ void Drives::remove_every_case(const std::string& host_dir, std::string_view nam
     Status removed = files_->remove(path);
     if (!removed.ok() && removed.kind != ErrorKind::kNotFound) error = removed;
   }
-  if (!error.ok()) fail("delete", host_dir + "/" + std::string(name), error);
+  if (!error.ok()) fail("delete", path_in(host_dir, name), error);
 }
 
 std::string Drives::table_setting() const {

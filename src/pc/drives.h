@@ -276,9 +276,9 @@ std::string_view dos_name_part(std::string_view dos_path);
 // with or without an extension or a colon, after any drive and folder. What
 // is written to it is thrown away.
 bool names_null_device(std::string_view dos_path);
-// Splits a host or DOS path at "/" and "\", dropping empty parts.
-std::vector<std::string> split_path(std::string_view path, bool dos_separators);
-// The same as views into `path`: a part of megabytes is not copied.
-std::vector<std::string_view> split_path_views(std::string_view path, bool dos_separators);
+// Splits a DOS path at "\" and "/", dropping empty parts, as views into
+// `path`: a part of megabytes is not copied. (A host path splits with
+// split_host_path, host_path.h.)
+std::vector<std::string_view> split_dos_path(std::string_view path);
 
 }  // namespace kestrel

@@ -1,0 +1,34 @@
+#include "host/host_path.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrel {
+namespace {
+
+using Parts = std::vector<std::string>;
+
+TEST(HostPath, SplitsJoinsAndFollowsLinksInTheOneForm) {
+  EXPECT_EQ(split_host_path("/srv//show/"), (Parts{"srv", "show"}));
+  EXPECT_EQ(split_host_path("/"), Parts{});
+  EXPECT_EQ(join_host_path(split_host_path("/srv//show/")), "/srv/show");
+  EXPECT_EQ(join_host_path({}), "/");
+  EXPECT_EQ(path_in("/", "A.GIF"), "/A.GIF");
+  EXPECT_EQ(path_in("/srv", "A.GIF"), "/srv/A.GIF");
+  EXPECT_EQ(folder_of("/srv/A.GIF"), "/srv");
+  EXPECT_EQ(folder_of("/A.GIF"), "/");
+  EXPECT_EQ(name_of("/srv/A.GIF"), "A.GIF");
+  EXPECT_EQ(link_target_path("/srv/show/NOW.GIF", "/pics/A.GIF"), "/pics/A.GIF");
+  EXPECT_EQ(link_target_path("/srv/show/NOW.GIF", "../A.GIF"), "/srv/show/../A.GIF");
+}
+
+#ifndef _WIN32
+TEST(HostPath, APathListInTheHostsFormIsCutAtColonsAndADosOneIsLeftToTheDrives) {
+  EXPECT_EQ(host_path_list("/usr/bin::/bin:"), (Parts{"/usr/bin", "/bin"}));
+  EXPECT_EQ(host_path_list(""), Parts{});
+  EXPECT_EQ(host_path_list("C:\\BIN"), std::nullopt);
+  EXPECT_EQ(host_path_list("C:;D:"), std::nullopt);
+}
+#endif
+
+}  // namespace
+}  // namespace kestrel
