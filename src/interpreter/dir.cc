@@ -2,7 +2,6 @@
 // The fourth line, " Directory of C:\PATH", is read by programs that want
 // to learn the current directory, so its lead-in is fixed.
 #include <algorithm>
-#include <cstdio>
 
 #include "host/clock.h"
 #include "interpreter/builtins.h"
@@ -26,6 +25,14 @@ std::string pad_right(std::string text, size_t width) {
 
 std::string pad_left(const std::string& text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// The last `count` digits of `value` in `base`, zeros in front, as
+// printf's "%04X" and "%02d" write the numbers a listing shows.
+std::string digits(uint32_t value, int count, uint32_t base = 10) {
+  std::string text(static_cast<size_t>(count), '0');
+  for (int i = count - 1; i >= 0; --i, value /= base) text[static_cast<size_t>(i)] = "0123456789ABCDEF"[value % base];
+  return text;
 }
 
 bool has_folder_part(std::string_view pattern) { return pattern.find_first_of("\\/") != std::string_view::npos; }
@@ -59,9 +66,7 @@ std::string dos_path_of(Drives& drives, char drive, const std::string& host_dir)
 std::string serial_number(FileSystem& files, const std::string& host_dir) {
   uint64_t id = files.volume_id(host_dir);
   auto folded = static_cast<uint32_t>(id ^ (id >> 32));
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X-%04X", folded >> 16, folded & 0xFFFF);
-  return text;
+  return digits(folded >> 16, 4, 16) + "-" + digits(folded & 0xFFFF, 4, 16);
 }
 
 bool fits_eight_three(const std::string& name, size_t dot) {
@@ -89,10 +94,9 @@ int64_t seconds_of(int64_t nanoseconds) {
 std::string stamp(int64_t modified_ns) {
   LocalTime t = local_time(seconds_of(modified_ns));
   int hour = t.hour % 12 == 0 ? 12 : t.hour % 12;
-  char date[48], clock[48];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", t.month, t.day, (t.year % 100 + 100) % 100);
-  std::snprintf(clock, sizeof clock, "%d:%02d%c", hour, t.minute, t.hour < 12 ? 'a' : 'p');
-  return std::string(date) + " " + pad_left(clock, 7);
+  std::string date = digits(t.month, 2) + "-" + digits(t.day, 2) + "-" + digits((t.year % 100 + 100) % 100, 2);
+  std::string clock = std::to_string(hour) + ":" + digits(t.minute, 2) + (t.hour < 12 ? "a" : "p");
+  return date + " " + pad_left(clock, 7);
 }
 
 std::string entry_line(const Entry& e) {

@@ -1,6 +1,5 @@
 // kestrel-command, the bundled command interpreter: "kestrel-command /C LINE"
 // runs one command line and ends with its exit status.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
   if (first == "--version" || first == "-V")
     return print(std::string("kestrel-command ") + kestrel::kVersion + "\n" + kestrel::kLicenceNotice);
   if (first.size() < 2 || first[0] != '/' || (first[1] != 'C' && first[1] != 'c')) {
-    std::fputs(kUsage, stderr);
+    kestrel::write_all(2, kUsage);
     return 1;
   }
   // The command tail is everything after /C, as one line.
