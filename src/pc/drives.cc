@@ -239,10 +239,9 @@ constexpr int kMostLinks = 40;  // as the kernel's own limit
 
 // `target`, a link's text, as a path from the root: relative to the link's
 // folder, with "." and ".." taken away as written.
-std::string link_target_path(const std::string& link, const std::string& target) {
-  std::string whole = target.starts_with("/") ? target : folder_of(link) + "/" + target;
+std::string walked_link_target(const std::string& link, const std::string& target) {
   std::vector<std::string> parts;
-  for (auto& part : split_path(whole, false)) {
+  for (auto& part : split_host_path(link_target_path(link, target))) {
     if (part == ".") continue;
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -277,7 +276,7 @@ Status Drives::follow(const std::string& host_path, const FileStatus& link, int 
     return Status::of(std::errc::permission_denied);
   std::string target;
   if (Status status = files_->read_link(host_path, &target); !status.ok()) return status;
-  *leads_to = link_target_path(host_path, target);
+  *leads_to = walked_link_target(host_path, target);
   return {};
 }
 

@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
   // Before anything is read: every file is then reached with that user's rights.
   if (read.options.user) {
     if (std::string problem = act_as_user(*read.options.user); !problem.empty()) {
-      write_all(2, "kestrel: --user=" + *read.options.user + ": " + problem + "
-");
+      write_all(2, "kestrel: --user=" + *read.options.user + ": " + problem + "\n");
       return kExitUsage;
     }
   }
