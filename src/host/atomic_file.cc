@@ -99,7 +99,8 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& f
   remove_stale_temporaries(files_, folder, swept);
   // An unnamed file vanishes by itself if the process dies before the
   // commit, so nothing is left after a kill of this run.
-  if (files_.create_unnamed(folder, &fd_).ok()) {
+  if (int fd = -1; files_.create_unnamed(folder, &fd).ok()) {
+    file_ = OpenFile(files_, fd);
     unnamed_ = true;
     // ".~NAME.kestrel-tmp": one name for every replacement of the file.
     temp_ = path_in(folder, temporary_prefix(name) + std::string(kSuffix.substr(1)));
@@ -110,32 +111,34 @@ AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& f
   // The file keeps its owner and group where this process may give them (root
   // may, a user only their own), so root replacing a user's file leaves it
   // the user's. Before the permissions: a change of owner drops the set-id bits.
-  if (existing) files_.set_owner(fd_, st.owner, st.group);
+  if (existing) files_.set_owner(file_.handle(), st.owner, st.group);
   // A new file gets the usual permissions under the process's umask.
-  files_.set_permissions(fd_, existing ? st.permissions : files_.new_file_permissions());
+  files_.set_permissions(file_.handle(), existing ? st.permissions : files_.new_file_permissions());
 }
 
 // The name is this process's own: one that exists already was made by
 // someone else (a file, a pipe, a link) and is removed, never opened, and
 // the name made anew, only if it is free.
 void AtomicReplacement::create_named_temporary() {
-  Status status = files_.create_private(temp_, &fd_);
+  int fd = -1;
+  Status status = files_.create_private(temp_, &fd);
   if (status.kind == ErrorKind::kExists) {
     files_.remove(temp_);
-    status = files_.create_private(temp_, &fd_);
+    status = files_.create_private(temp_, &fd);
   }
   if (!status.ok()) fail("create", temp_, status);
+  file_ = OpenFile(files_, fd);
 }
 
 AtomicReplacement::~AtomicReplacement() {
-  if (fd_ >= 0) {
-    files_.close(fd_);
+  if (file_.is_open()) {
+    file_.close();
     if (!unnamed_) files_.remove(temp_);
   }
 }
 
 void AtomicReplacement::write(std::string_view bytes) {
-  if (Status status = files_.write(fd_, bytes); !status.ok()) fail("write", temp_, status);
+  if (Status status = file_.write(bytes); !status.ok()) fail("write", temp_, status);
 }
 
 // Gives the unnamed file its temporary name, right before the rename. The
@@ -144,7 +147,7 @@ void AtomicReplacement::write(std::string_view bytes) {
 // process was killed there; after a short wait the name is taken over.
 void AtomicReplacement::link_unnamed() {
   for (int attempt = 0;; ++attempt) {
-    Status status = files_.name_unnamed(fd_, temp_);
+    Status status = files_.name_unnamed(file_.handle(), temp_);
     if (status.ok()) return;
     if (status.kind != ErrorKind::kExists || attempt > 20) fail("link", temp_, status);
     if (attempt < 10) {
@@ -158,12 +161,10 @@ void AtomicReplacement::link_unnamed() {
 void AtomicReplacement::commit(Durability durability) {
   bool durable = durability == Durability::kOnDisk;
   if (durable) {
-    if (Status status = files_.flush(fd_); !status.ok()) fail("flush", temp_, status);
+    if (Status status = file_.flush(); !status.ok()) fail("flush", temp_, status);
   }
   if (unnamed_) link_unnamed();
-  int fd = fd_;
-  fd_ = -1;
-  if (Status status = files_.close(fd); !status.ok()) {
+  if (Status status = file_.close(); !status.ok()) {
     files_.remove(temp_);
     fail("close", temp_, status);
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/open_file.h"
 
 namespace kestrel {
 
@@ -68,7 +69,7 @@ class AtomicReplacement {
   AtomicReplacement& operator=(const AtomicReplacement&) = delete;
 
   // The temporary file, open for reading and writing.
-  int fd() const { return fd_; }
+  OpenFile& file() { return file_; }
   const std::string& target() const { return target_; }
   void write(std::string_view bytes);
   enum class Durability {
@@ -88,7 +89,7 @@ class AtomicReplacement {
   FileSystem& files_;
   std::string target_;
   std::string temp_;
-  int fd_ = -1;
+  OpenFile file_;
   bool unnamed_ = false;  // made with O_TMPFILE: it has no name until the commit
 };
 

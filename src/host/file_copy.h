@@ -7,23 +7,25 @@
 
 #include <string>
 
+#include "host/open_file.h"
+
 namespace kestrel::command {
 
 // Opens the regular file `path` for reading; never waits on a pipe or a
 // device, which fail as "read" `path`, denied.
-int open_copy_source(const std::string& path);
+OpenFile open_copy_source(FileSystem& files, const std::string& path);
 
 // Copies what is left of `in` onto `out`; fails as "read" or "write" `path`
 // (the copy's).
-void copy_contents(int in, int out, const std::string& path);
+void copy_contents(OpenFile& in, OpenFile& out, const std::string& path);
 
-// Starts writing out to the disk all that was written to `fd`, without
+// Starts writing out to the disk all that was written to `file`, without
 // waiting for it.
-void start_writeback(int fd);
+void start_writeback(OpenFile& file);
 
 // Whether the files open on `source` and `copy` hold the same bytes; fails
 // as "read back" `path` (the copy's). A source that another program shortens
 // meanwhile is not the same.
-bool same_contents(int source, int copy, const std::string& path);
+bool same_contents(OpenFile& source, OpenFile& copy, const std::string& path);
 
 }  // namespace kestrel::command

@@ -89,6 +89,9 @@ bool same_bytes(const char* x, const char* y, size_t length) {
 
 }  // namespace
 
+// The work on the host's own numbers for the files.
+namespace {
+
 int open_copy_source(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail_errno("open", path, errno);
@@ -139,6 +142,20 @@ bool same_contents(int source, int copy, const std::string& path) {
     if (!same) return false;
   }
   return true;
+}
+
+}  // namespace
+
+// The same for the open files the callers hold.
+OpenFile open_copy_source(FileSystem& files, const std::string& path) {
+  return OpenFile(files, open_copy_source(path));
+}
+void copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
+  copy_contents(in.handle(), out.handle(), path);
+}
+void start_writeback(OpenFile& file) { start_writeback(file.handle()); }
+bool same_contents(OpenFile& source, OpenFile& copy, const std::string& path) {
+  return same_contents(source.handle(), copy.handle(), path);
 }
 
 }  // namespace kestrel::command

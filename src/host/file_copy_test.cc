@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "host/descriptor.h"
 #include "support/scratch_dir.h"
 
 namespace kestrel::command {
@@ -46,11 +45,11 @@ TEST(SameContents, ComparesEveryByteOfEveryWindow) {
     test::ScratchDir dir;
     dir.write("source", k.source);
     dir.write("copy", k.copy);
-    Descriptor source(::open((dir / "source").c_str(), O_RDONLY | O_CLOEXEC));
-    Descriptor copy(::open((dir / "copy").c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_GE(source.get(), 0) << k.what;
-    ASSERT_GE(copy.get(), 0) << k.what;
-    EXPECT_EQ(same_contents(source.get(), copy.get(), dir / "copy"), k.same) << k.what;
+    OpenFile source(host_file_system(), ::open((dir / "source").c_str(), O_RDONLY | O_CLOEXEC));
+    OpenFile copy(host_file_system(), ::open((dir / "copy").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(source.is_open()) << k.what;
+    ASSERT_TRUE(copy.is_open()) << k.what;
+    EXPECT_EQ(same_contents(source, copy, dir / "copy"), k.same) << k.what;
   }
 }
 

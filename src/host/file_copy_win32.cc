@@ -45,6 +45,9 @@ DWORD read_at(HANDLE h, uint64_t offset, char* buffer, DWORD size, const std::st
 
 }  // namespace
 
+// The work on the host's own numbers for the files.
+namespace {
+
 int open_copy_source(const std::string& path) {
   HANDLE h = CreateFileW(win32::system_path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -96,6 +99,20 @@ bool same_contents(int source, int copy, const std::string& path) {
       return false;
   }
   return true;
+}
+
+}  // namespace
+
+// The same for the open files the callers hold.
+OpenFile open_copy_source(FileSystem& files, const std::string& path) {
+  return OpenFile(files, open_copy_source(path));
+}
+void copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
+  copy_contents(in.handle(), out.handle(), path);
+}
+void start_writeback(OpenFile& file) { start_writeback(file.handle()); }
+bool same_contents(OpenFile& source, OpenFile& copy, const std::string& path) {
+  return same_contents(source.handle(), copy.handle(), path);
 }
 
 }  // namespace kestrel::command

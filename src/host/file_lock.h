@@ -20,6 +20,7 @@
 #include <string>
 
 #include "host/file_system.h"
+#include "host/open_file.h"
 
 namespace kestrel {
 
@@ -48,7 +49,7 @@ class FileLock {
 
  private:
   FileSystem& files_;
-  int fd_ = -1;
+  OpenFile file_;
   std::string path_;
   bool taken_ = false;
   std::string no_lock_reason_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/failure.h"
+#include "host/open_file.h"
 
 namespace kestrel {
 
@@ -27,16 +28,17 @@ Status check_runnable(const std::string& path);
 bool is_system_interpreter(std::string_view comspec);
 
 // Starts argv[0] with `input` and `output` as its standard input and output
-// (-1: this process's input, and `shown`), its standard error to `shown`
+// (none: this process's input, and `shown`), its standard error to `shown`
 // and `env` ("NAME=value" entries, see environment.h) its environment,
 // hands `shown` what it writes until it ends, and returns its exit status
 // (128 + the signal for one a signal ended).
-int spawn_onto_screen(std::vector<std::string> argv, int input, int output, std::vector<std::string> env,
-                      const std::function<void(std::string_view)>& shown);
+int spawn_onto_screen(std::vector<std::string> argv, const OpenFile* input, const OpenFile* output,
+                      std::vector<std::string> env, const std::function<void(std::string_view)>& shown);
 
 // Runs argv[0] in this process's place, with `input` and `output` as its
-// standard input and output (-1: this process's own). Returns only by
+// standard input and output (none: this process's own). Returns only by
 // throwing a Failure, when the program cannot start.
-[[noreturn]] void replace_this_process(const std::vector<std::string>& argv, int input, int output);
+[[noreturn]] void replace_this_process(const std::vector<std::string>& argv, const OpenFile* input,
+                                       const OpenFile* output);
 
 }  // namespace kestrel

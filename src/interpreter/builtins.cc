@@ -30,10 +30,10 @@ Builtin find_builtin(std::string_view name) {
 void Session::say(std::string_view line) {
   std::string text(line);
   text += "\r\n";
-  if (output < 0)
+  if (!output)
     console.write(text);
   else if (output_failure.ok())
-    output_failure = drives.files().write(output, text);
+    output_failure = output->write(text);
 }
 
 void require_replaceable(Drives& drives, std::string_view operation, const std::string& host, Links links) {

@@ -18,13 +18,13 @@ namespace kestrel::command {
 using Arguments = std::vector<std::string>;
 
 // What one command line runs with: its drives, its environment, its
-// console, and the files its redirections opened (-1 where it has none).
+// console, and the files its redirections opened (none where it has none).
 struct Session {
   Drives& drives;
   const Environment& environment;
   Console& console;
-  int input = -1;
-  int output = -1;
+  OpenFile* input = nullptr;
+  OpenFile* output = nullptr;
   // The first write to the redirected output that failed (a full disk);
   // nothing more is written there.
   Status output_failure{};

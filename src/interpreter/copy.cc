@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "host/atomic_file.h"
-#include "host/descriptor.h"
 #include "host/failure.h"
 #include "interpreter/builtins.h"
 #include "host/file_copy.h"
@@ -40,7 +39,7 @@ std::string destination_path(Drives& drives, const std::string& dos, const std::
 
 void copy_file(Drives& drives, const Options& options) {
   std::string source = copy_source_path(drives, options.names[0]);
-  Descriptor in(open_copy_source(source));
+  OpenFile in = open_copy_source(drives.files(), source);
   std::string dos_destination = options.names.size() > 1 ? options.names[1] : ".";
   if (names_null_device(dos_destination)) return;
   if (has_wildcards(dos_destination)) fail("Invalid filename");
@@ -49,10 +48,10 @@ void copy_file(Drives& drives, const Options& options) {
   // A read-only file is refused, also to root.
   require_replaceable(drives, "create", destination);
   auto out = std::make_unique<AtomicReplacement>(destination, drives.files(), Links::kFollow, &drives.swept_folders());
-  copy_contents(in.get(), out->fd(), destination);
+  copy_contents(in, out->file(), destination);
   // Writing the copy out starts now and goes on while it is verified.
-  start_writeback(out->fd());
-  if (options.verify && !same_contents(in.get(), out->fd(), destination)) fail("Verify error");
+  start_writeback(out->file());
+  if (options.verify && !same_contents(in, out->file(), destination)) fail("Verify error");
   // Flushed to the disk before it takes the destination's place.
   drives.change_file(out->target(), [&] { out->commit(); });
 }

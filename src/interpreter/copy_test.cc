@@ -258,7 +258,7 @@ class InProcessCopy : public Copy {
   class Console : public command::Console {
    public:
     void write(std::string_view text) override { out += text; }
-    int run(const std::vector<std::string>&, int, int) override { return 127; }
+    int run(const std::vector<std::string>&, const OpenFile*, const OpenFile*) override { return 127; }
     std::string out;
   };
 

@@ -184,7 +184,7 @@ TEST_F(Dir, RefusesSwitchesAndExtraWords) {
 TEST(DirInProcess, AListingTheDiskHasNoRoomForLeavesNoFile) {
   struct Console : command::Console {
     void write(std::string_view text) override { out += text; }
-    int run(const std::vector<std::string>&, int, int) override { return 127; }
+    int run(const std::vector<std::string>&, const OpenFile*, const OpenFile*) override { return 127; }
     std::string out;
   };
   for (bool old_listing : {false, true}) {

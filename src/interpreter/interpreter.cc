@@ -6,7 +6,6 @@
 #include "host/atomic_file.h"
 #include "interpreter/builtins.h"
 #include "interpreter/parse.h"
-#include "host/descriptor.h"
 #include "host/failure.h"
 
 namespace kestrel::command {
@@ -17,16 +16,16 @@ using Replacement = std::unique_ptr<AtomicReplacement>;
 
 // The files a command line's redirections opened, held until it ends.
 struct Opened {
-  Descriptor input;
-  Descriptor output;
+  OpenFile input;
+  OpenFile output;
   Replacement whole;
 
   // Ends the output redirected so far; a whole file takes its place, unless
   // a write to it failed: a listing cut short by a full disk (or an empty
   // one) is no listing, and the file it would replace stays as it was.
   void end_output(Session& s) {
-    s.output = -1;
-    output.reset();
+    s.output = nullptr;
+    output.close();
     if (whole && s.output_failure.ok()) whole->commit(AtomicReplacement::Durability::kVisibleOnly);
     whole.reset();  // without the commit, the temporary file goes
   }
@@ -53,7 +52,7 @@ void redirect_whole(Session& s, const std::string& host, Opened& opened) {
   opened.end_output(s);
   opened.whole =
       std::make_unique<AtomicReplacement>(host, s.drives.files(), Links::kReplace, &s.drives.swept_folders());
-  s.output = opened.whole->fd();
+  s.output = &opened.whole->file();
 }
 
 void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
@@ -69,19 +68,19 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
   if (!null) s.drives.check_path(host);
   StreamMode mode = input ? StreamMode::kInput : r.kind == Redirection::kAppend ? StreamMode::kAppend
                                                                               : StreamMode::kOutput;
-  int fd;
-  if (Status status = s.drives.files().open_stream(host, mode, &fd); !status.ok()) {
+  OpenFile file;
+  if (Status status = open_stream(s.drives.files(), host, mode, &file); !status.ok()) {
     if (input) fail("open", host, status);
     fail_making("open", host, status);
   }
   if (input) {
-    opened.input.reset(fd);
-    s.input = fd;
+    opened.input = std::move(file);
+    s.input = &opened.input;
     return;
   }
   opened.end_output(s);
-  opened.output.reset(fd);
-  s.output = fd;
+  opened.output = std::move(file);
+  s.output = &opened.output;
 }
 
 }  // namespace

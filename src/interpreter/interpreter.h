@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/environment.h"
+#include "host/open_file.h"
 #include "pc/drives.h"
 
 namespace kestrel::command {
@@ -23,9 +24,9 @@ class Console {
   // Shows output that was not redirected.
   virtual void write(std::string_view text) = 0;
   // Runs the program at host path argv[0] with `input` and `output` as its
-  // standard input and output (-1: the console's own) and returns its exit
+  // standard input and output (none: the console's own) and returns its exit
   // status. A program that cannot start is a Failure with its errno.
-  virtual int run(const std::vector<std::string>& argv, int input, int output) = 0;
+  virtual int run(const std::vector<std::string>& argv, const OpenFile* input, const OpenFile* output) = 0;
 };
 
 // Returns the command's exit status. PATH is taken from `env`.

@@ -18,7 +18,7 @@ class ProcessConsole : public kestrel::command::Console {
  public:
   void write(std::string_view text) override { kestrel::write_all(1, text); }
 
-  int run(const std::vector<std::string>& argv, int input, int output) override {
+  int run(const std::vector<std::string>& argv, const kestrel::OpenFile* input, const kestrel::OpenFile* output) override {
     kestrel::replace_this_process(argv, input, output);
   }
 };

@@ -29,7 +29,7 @@ class ScreenConsole : public command::Console {
   ScreenConsole(const Drives& drives, const Environment& env, Screen& screen)
       : drives_(drives), env_(env), screen_(screen) {}
   void write(std::string_view text) override { screen_.write_teletype(text); }
-  int run(const std::vector<std::string>& argv, int input, int output) override {
+  int run(const std::vector<std::string>& argv, const OpenFile* input, const OpenFile* output) override {
     return spawn_onto_screen(argv, input, output, child_environment(env_, drives_),
                              [this](std::string_view text) { screen_.write_teletype(text); });
   }
@@ -51,7 +51,7 @@ class ProcessRunner : public CommandRunner {
     if (!checked.runnable.ok()) fail("start the command interpreter", program, checked.runnable);
     screen_.flush();
     int status = checked.bundled ? interpret_here(line)
-                                     : spawn_onto_screen({program, "/C", std::string(line)}, -1, -1,
+                                 : spawn_onto_screen({program, "/C", std::string(line)}, nullptr, nullptr,
                                                          child_environment(env_, drives_),
                                                          [this](std::string_view text) { screen_.write_teletype(text); });
     screen_.flush();

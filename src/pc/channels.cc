@@ -17,7 +17,7 @@ int LineReader::peek() {
     if (exhausted_) return -1;
     if (!buffer_) buffer_.reset(new char[kChunk + 1]);
     size_t n = 0;
-    if (Status status = files_.read(fd_, buffer_.get(), kChunk, &n); !status.ok()) fail("read", "", status);
+    if (Status status = file_.read(buffer_.get(), kChunk, &n); !status.ok()) fail("read", "", status);
     buffer_[n] = '\0';  // so that read_line's strcspn stops at the end
     length_ = n;
     pos_ = 0;
@@ -84,10 +84,7 @@ void LineReader::take_line(std::string* line) {
   }
 }
 
-Channels::~Channels() {
-  for (auto& open : open_)
-    if (open.fd >= 0) files_.close(open.fd);
-}
+Channels::~Channels() = default;  // each open file closes itself
 
 Channels::Open& Channels::slot(int channel) {
   if (channel < 1 || channel >= kCount) fail("bad file channel " + std::to_string(channel));
@@ -101,12 +98,12 @@ void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mod
   std::string host = mode == OpenMode::kRead ? drives_.host_path(dos_path) : drives_.host_path_for_writing(dos_path);
   // Opened through the host's own links only where the link rule allows.
   if (host != kNullDevice) drives_.check_path(host);
-  int fd = -1;
-  if (Status status = files_.open(host, mode, &fd); !status.ok()) fail(operation, host, status);
+  OpenFile file;
+  if (Status status = open_file(files_, host, mode, &file); !status.ok()) fail(operation, host, status);
   Open& open = slot(channel);
-  open.fd = fd;
+  open.file = std::move(file);
   open.host_path = std::move(host);
-  open.reader = mode == OpenMode::kRead ? std::make_unique<LineReader>(fd, files_) : nullptr;
+  open.reader = mode == OpenMode::kRead ? std::make_unique<LineReader>(open.file) : nullptr;
 }
 
 // Only regular files are text files.
@@ -163,10 +160,10 @@ bool Channels::at_end(int channel) {
 
 void Channels::close(int channel) {
   Open& open = slot(channel);
-  if (open.fd < 0) return;
-  int fd = open.fd;
+  if (!open.file.is_open()) return;
   std::string host = open.host_path;
-  Status closed = files_.close(fd);
+  open.reader.reset();
+  Status closed = open.file.close();
   open = Open{};
   if (!closed.ok()) fail("close", host, closed);
 }
@@ -183,9 +180,11 @@ void Channels::close_all() {
   if (first) throw *first;
 }
 
-bool Channels::is_open(int channel) const { return channel >= 1 && channel < kCount && open_[channel].fd >= 0; }
+bool Channels::is_open(int channel) const { return channel >= 1 && channel < kCount && open_[channel].file.is_open(); }
 
-bool Channels::held_by_another_program(int channel) const { return files_.held_by_another_program(slot(channel).fd); }
+bool Channels::held_by_another_program(int channel) const {
+  return const_cast<Channels*>(this)->slot(channel).file.held_by_another_program();
+}
 
 const std::string& Channels::host_path(int channel) const { return slot(channel).host_path; }
 

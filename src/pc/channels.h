@@ -13,13 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "host/open_file.h"
 #include "pc/drives.h"
 
 namespace kestrel {
 
 class LineReader {
  public:
-  explicit LineReader(int fd, FileSystem& files = host_file_system()) : files_(files), fd_(fd) {}
+  // Reads `file`, which must outlive it.
+  explicit LineReader(OpenFile& file) : file_(file) {}
   // No byte left, or the next byte is 1Ah.
   bool at_end();
   // Reading when no line is left is a failure.
@@ -35,8 +37,7 @@ class LineReader {
   // The rest of read_line, into `line` unless it is null.
   void take_line(std::string* line);
   int peek();
-  FileSystem& files_;
-  int fd_;
+  OpenFile& file_;
   // Left uninitialised: a channel is opened several times per tray, and
   // clearing the buffer each time would cost more than reading the file.
   std::unique_ptr<char[]> buffer_;
@@ -84,7 +85,7 @@ class Channels {
 
  private:
   struct Open {
-    int fd = -1;
+    OpenFile file;
     std::string host_path;
     std::unique_ptr<LineReader> reader;
   };
