@@ -64,8 +64,8 @@ int file_holding(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes = input_bytes(data, size);
   std::vector<std::string> want = model_lines(bytes);
-  int fd = file_holding(bytes);
-  kestrel::LineReader reader(fd);
+  kestrel::OpenFile file(kestrel::host_file_system(), file_holding(bytes));
+  kestrel::LineReader reader(file);
   std::vector<std::string> got;
   while (!reader.at_end()) {
     got.push_back(reader.read_line());
@@ -82,6 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!reader.at_end()) abort();
   }
-  close(fd);
-  return 0;
+  return 0;  // the file closes itself
 }

@@ -21,7 +21,7 @@ void show_error_screen(RunState& s) {
   // screen was drawn and standard error is a terminal, where the screen says
   // it: so a timer's journal, a pipe, or `kestrel 2>>kestrel.log` run on a
   // terminal get it.
-  if (!screen.on_terminal() || !is_terminal(2)) write_text_line(2, message_line(s));
+  if (!screen.on_terminal() || !is_terminal(StandardStream::kError)) write_text_line(StandardStream::kError, message_line(s));
 }
 
 }  // namespace kestrel

@@ -57,6 +57,8 @@ std::string bounded_join(std::initializer_list<std::string_view> parts) {
   return bounded_piece(joined);
 }
 
-int write_text_line(int fd, std::string_view line) { return write_all(fd, escape_controls(line) + "\n"); }
+int write_text_line(StandardStream stream, std::string_view line) {
+  return write_all(stream, escape_controls(line) + "\n");
+}
 
 }  // namespace kestrel

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/standard_stream.h"
+
 namespace kestrel {
 
 // How much of a piece of a file's text a line shows.
@@ -34,6 +36,6 @@ std::string bounded_join(std::initializer_list<std::string_view> parts);
 
 // Writes `line` with its control characters escaped, then a line end; the
 // errno of a write that failed, or 0.
-int write_text_line(int fd, std::string_view line);
+int write_text_line(StandardStream stream, std::string_view line);
 
 }  // namespace kestrel

@@ -19,7 +19,7 @@ namespace {
 // whatever colours were sent last; otherwise as it is.
 void say(RunState& s, std::string_view text) {
   if (!s.screen.on_terminal()) {
-    write_all(1, text);
+    write_all(StandardStream::kOutput, text);
     return;
   }
   s.screen.write_teletype(text);
@@ -50,10 +50,10 @@ void report_unhandled(RunState& s, const Failure& failure, std::string_view task
   } catch (const Failure&) {
     // Already reporting; the files are closed as far as they can be.
   }
-  if (s.screen.on_terminal()) write_all(1, "\x1b[?25h");  // the cursor, for the prompt
+  if (s.screen.on_terminal()) write_all(StandardStream::kOutput, "\x1b[?25h");  // the cursor, for the prompt
   // Only a run that draws its screen stops for a key: one that draws nothing
   // (quiet, a dumb or small terminal) was not meant to wait for anybody.
-  if (s.screen.on_terminal() && is_terminal(0)) wait_for_key(s);
+  if (s.screen.on_terminal() && is_terminal(StandardStream::kInput)) wait_for_key(s);
   // The terminal is left with its own colours and its cursor shown.
   s.screen.release_terminal();
   throw RunEnded{kExitUnhandled};

@@ -16,7 +16,7 @@
 
 #include "host/failure.h"
 #include "host/file_copy.h"
-#include "host/write_all.h"
+#include "host/write_all_posix.h"
 
 namespace kestrel::command {
 
@@ -58,7 +58,7 @@ void read_write(int in, int out, const std::string& path, Writeback& writeback) 
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_errno("read", path, errno);
     if (n == 0) return;
-    if (int err = write_all(out, std::string_view(buffer.get(), static_cast<size_t>(n))))
+    if (int err = write_all_to(out, std::string_view(buffer.get(), static_cast<size_t>(n))))
       fail_errno("write", path, err);
     writeback.copied(static_cast<size_t>(n));
   }

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "host/file_system.h"
-#include "host/write_all.h"
+#include "host/write_all_posix.h"
 
 namespace kestrel {
 
@@ -215,7 +215,7 @@ class PosixFileSystem : public FileSystem {
     return {};
   }
 
-  Status write(int fd, std::string_view bytes) override { return Status::from_host(write_all(fd, bytes)); }
+  Status write(int fd, std::string_view bytes) override { return Status::from_host(write_all_to(fd, bytes)); }
 
   Status flush(int fd) override { return result(fsync(fd) == 0); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/environment.h"
+#include "host/standard_stream.h"
 
 namespace kestrel {
 
@@ -22,9 +23,9 @@ struct TerminalFacts {
 // The facts for `fd`: the size from the terminal itself, never from
 // variables; TERM and NO_COLOR from `env`; the codeset after the locale is
 // taken into effect.
-TerminalFacts terminal_facts(int fd, const Environment& env);
+TerminalFacts terminal_facts(StandardStream stream, const Environment& env);
 
 // The size of the terminal on `fd` as it says it now; false when it does not.
-bool terminal_size(int fd, int* rows, int* columns);
+bool terminal_size(StandardStream stream, int* rows, int* columns);
 
 }  // namespace kestrel

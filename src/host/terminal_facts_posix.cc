@@ -6,7 +6,8 @@
 
 namespace kestrel {
 
-bool terminal_size(int fd, int* rows, int* columns) {
+bool terminal_size(StandardStream stream, int* rows, int* columns) {
+  int fd = static_cast<int>(stream);
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0) return false;
   *rows = size.ws_row;
@@ -14,12 +15,12 @@ bool terminal_size(int fd, int* rows, int* columns) {
   return true;
 }
 
-TerminalFacts terminal_facts(int fd, const Environment& env) {
+TerminalFacts terminal_facts(StandardStream stream, const Environment& env) {
   TerminalFacts facts;
-  facts.is_terminal = is_terminal(fd);
+  facts.is_terminal = is_terminal(stream);
   facts.term = env.get("TERM");
   facts.no_color = env.get("NO_COLOR");
-  if (facts.is_terminal) terminal_size(fd, &facts.rows, &facts.columns);
+  if (facts.is_terminal) terminal_size(stream, &facts.rows, &facts.columns);
   facts.codeset = locale_codeset();
   return facts;
 }

@@ -10,7 +10,8 @@
 
 namespace kestrel {
 
-bool terminal_size(int fd, int* rows, int* columns) {
+bool terminal_size(StandardStream stream, int* rows, int* columns) {
+  int fd = static_cast<int>(stream);
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (h == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(h, &info)) return false;
@@ -19,14 +20,15 @@ bool terminal_size(int fd, int* rows, int* columns) {
   return true;
 }
 
-TerminalFacts terminal_facts(int fd, const Environment& env) {
+TerminalFacts terminal_facts(StandardStream stream, const Environment& env) {
+  int fd = static_cast<int>(stream);
   TerminalFacts facts;
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   facts.is_terminal = h != INVALID_HANDLE_VALUE && win32::prepare_console(h);
   facts.term = env.get("TERM");
   if (facts.is_terminal && !facts.term) facts.term = "windows-console";
   facts.no_color = env.get("NO_COLOR");
-  if (facts.is_terminal) terminal_size(fd, &facts.rows, &facts.columns);
+  if (facts.is_terminal) terminal_size(stream, &facts.rows, &facts.columns);
   facts.codeset = locale_codeset();
   return facts;
 }

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <string_view>
 
+#include "host/standard_stream.h"
+
 namespace kestrel {
 
-// Whether the stream `fd` (0 standard input, 1 standard output) is a terminal.
-bool is_terminal(int fd);
+// Whether `stream` is a terminal.
+bool is_terminal(StandardStream stream);
 
 // Waits for one key on standard input, read raw and without echo, after a
 // pause of `pause`; keys typed before the pause ends are dropped, and none
@@ -25,7 +27,7 @@ unsigned long terminal_size_changes();
 void restore_terminal_on_signals();
 // What the handler writes, and where; kept up to date at every draw, so the
 // handler only has to write it. At most 63 bytes.
-void remember_for_signals(int fd, std::string_view bytes);
+void remember_for_signals(StandardStream stream, std::string_view bytes);
 void forget_for_signals();
 
 }  // namespace kestrel

@@ -29,7 +29,7 @@ void on_signal(int sig) {
 
 }  // namespace
 
-bool is_terminal(int fd) { return isatty(fd) == 1; }
+bool is_terminal(StandardStream stream) { return isatty(static_cast<int>(stream)) == 1; }
 
 unsigned long terminal_size_changes() {
   // SIGWINCH counts the changes; calls it interrupts go on (SA_RESTART).
@@ -70,7 +70,8 @@ void restore_terminal_on_signals() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-void remember_for_signals(int fd, std::string_view bytes) {
+void remember_for_signals(StandardStream stream, std::string_view bytes) {
+  int fd = static_cast<int>(stream);
   g_restore_len = 0;
   size_t length = bytes.size() < sizeof g_restore ? bytes.size() : sizeof g_restore - 1;
   std::memcpy(g_restore, bytes.data(), length);

@@ -100,7 +100,8 @@ unsigned long terminal_size_changes() {
   return changes;
 }
 
-bool is_terminal(int fd) {
+bool is_terminal(StandardStream stream) {
+  int fd = static_cast<int>(stream);
   DWORD mode;
   HANDLE h = handle_of(fd);
   return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
@@ -125,7 +126,8 @@ bool wait_for_key_press(std::chrono::milliseconds pause) {
 
 void restore_terminal_on_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
-void remember_for_signals(int fd, std::string_view bytes) {
+void remember_for_signals(StandardStream stream, std::string_view bytes) {
+  int fd = static_cast<int>(stream);
   g_restore_len = 0;
   size_t length = bytes.size() < sizeof g_restore ? bytes.size() : sizeof g_restore - 1;
   std::memcpy(g_restore, bytes.data(), length);

@@ -1,13 +1,16 @@
-// Writing a whole buffer to a file descriptor, across short writes and
-// interrupted calls: the one loop every writer of the program shares.
+// Writing a whole buffer to a standard stream, across short writes and
+// interrupted calls.
 #pragma once
 
 #include <string_view>
 
+#include "host/standard_stream.h"
+
 namespace kestrel {
 
-// Returns 0 once every byte is written, or the errno of the write that failed.
-int write_all(int fd, std::string_view bytes);
+// Returns 0 once every byte is written, or the host's code for the error of
+// the write that failed (Status::from_host reads it).
+int write_all(StandardStream stream, std::string_view bytes);
 
 // Gives each of standard input, output and error that the process was
 // started without a stand-in that refuses its use (EBADF), so that no file

@@ -1,4 +1,5 @@
 #include "host/write_all.h"
+#include "host/write_all_posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 
 namespace kestrel {
 
-int write_all(int fd, std::string_view bytes) {
+int write_all(StandardStream stream, std::string_view bytes) { return write_all_to(static_cast<int>(stream), bytes); }
+
+int write_all_to(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

@@ -8,8 +8,8 @@
 
 namespace kestrel {
 
-int write_all(int fd, std::string_view bytes) {
-  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+int write_all(StandardStream stream, std::string_view bytes) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(stream)));
   if (h == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
   return win32::write_all(h, bytes);
 }

@@ -16,7 +16,7 @@ namespace {
 // its exit status is the interpreter's.
 class ProcessConsole : public kestrel::command::Console {
  public:
-  void write(std::string_view text) override { kestrel::write_all(1, text); }
+  void write(std::string_view text) override { kestrel::write_all(kestrel::StandardStream::kOutput, text); }
 
   int run(const std::vector<std::string>& argv, const kestrel::OpenFile* input, const kestrel::OpenFile* output) override {
     kestrel::replace_this_process(argv, input, output);
@@ -38,9 +38,9 @@ const char kHelp[] =
 
 // Writes what --help or --version shows: 0, or 1 when it cannot be written.
 int print(const std::string& text) {
-  int err = kestrel::write_all(1, text);
+  int err = kestrel::write_all(kestrel::StandardStream::kOutput, text);
   if (err == 0) return 0;
-  kestrel::write_all(2, "kestrel-command: write error: " + kestrel::Status::from_host(err).text() + "\n");
+  kestrel::write_all(kestrel::StandardStream::kError, "kestrel-command: write error: " + kestrel::Status::from_host(err).text() + "\n");
   return 1;
 }
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   if (first == "--version" || first == "-V")
     return print(std::string("kestrel-command ") + kestrel::kVersion + "\n" + kestrel::kLicenceNotice);
   if (first.size() < 2 || first[0] != '/' || (first[1] != 'C' && first[1] != 'c')) {
-    kestrel::write_all(2, kUsage);
+    kestrel::write_all(kestrel::StandardStream::kError, kUsage);
     return 1;
   }
   // The command tail is everything after /C, as one line.

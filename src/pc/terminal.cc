@@ -17,8 +17,13 @@ std::string cursor_to(int row, int col) { return "\x1b[" + std::to_string(row) +
 
 }  // namespace
 
-Terminal::Terminal(int fd, TerminalProfile profile)
-    : fd_(fd), colour_(profile.colour), utf8_(is_utf8_codeset(profile.codeset)), size_changes_(terminal_size_changes()) {
+Terminal::Terminal(StandardStream stream, TerminalProfile profile) : Terminal(Sink(), profile) { stream_ = stream; }
+
+Terminal::Terminal(Sink sink, TerminalProfile profile)
+    : sink_(std::move(sink)),
+      colour_(profile.colour),
+      utf8_(is_utf8_codeset(profile.codeset)),
+      size_changes_(terminal_size_changes()) {
   if (!utf8_) encoder_ = std::make_unique<CharacterEncoder>(profile.codeset);
   for (int b = 0; b < 256; ++b) {
     auto byte = static_cast<uint8_t>(b);
@@ -96,7 +101,7 @@ void Terminal::draw(const Screen::Cells& cells, int cursor_row, int cursor_col) 
     size_changes_ = changes;
     int rows = 0;
     int columns = 0;
-    fits_ = !terminal_size(fd_, &rows, &columns) || (rows >= kLeastRows && columns >= kLeastColumns);
+    fits_ = !stream_ || !terminal_size(*stream_, &rows, &columns) || (rows >= kLeastRows && columns >= kLeastColumns);
     known_ = false;
     attr_ = -1;
     at_ = -1;
@@ -150,16 +155,21 @@ void Terminal::restore() {
   write_all("\x1b[0m\x1b[?25h");
   attr_ = -1;
   cursor_hidden_ = false;
-  forget_for_signals();
+  if (stream_) forget_for_signals();
 }
 
 void Terminal::remember_restore(int row, int col) {
-  remember_for_signals(fd_, cursor_to(row, col) + "\x1b[0m\x1b[?25h");
+  if (stream_) remember_for_signals(*stream_, cursor_to(row, col) + "\x1b[0m\x1b[?25h");
 }
 
 void Terminal::write_all(const std::string& bytes) {
   // A vanished terminal is not the run's failure.
-  if (kestrel::write_all(fd_, bytes) == 0) bytes_written_ += bytes.size();
+  if (!stream_) {
+    sink_(bytes);
+    bytes_written_ += bytes.size();
+  } else if (kestrel::write_all(*stream_, bytes) == 0) {
+    bytes_written_ += bytes.size();
+  }
 }
 
 }  // namespace kestrel

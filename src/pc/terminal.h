@@ -19,12 +19,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "host/codeset.h"
+#include "host/standard_stream.h"
 #include "pc/screen.h"
 #include "pc/terminal_choice.h"
 
@@ -34,7 +37,12 @@ class Terminal {
  public:
   static constexpr int kDrawnRows = kLeastRows;
 
-  explicit Terminal(int fd, TerminalProfile profile = {});
+  // Draws on `stream`, which a signal's handler restores too.
+  explicit Terminal(StandardStream stream, TerminalProfile profile = {});
+  // Draws into `sink`, for measuring what a screen sends; no signal's
+  // handler writes there, and the terminal always has room.
+  using Sink = std::function<void(std::string_view)>;
+  explicit Terminal(Sink sink, TerminalProfile profile = {});
 
   void note_clear(uint8_t attr);
   void draw(const Screen::Cells& cells, int cursor_row, int cursor_col);
@@ -65,7 +73,8 @@ class Terminal {
   void write_all(const std::string& bytes);
   void remember_restore(int row, int col);
 
-  int fd_;
+  std::optional<StandardStream> stream_;
+  Sink sink_;
   bool colour_;
   bool utf8_;
   std::unique_ptr<CharacterEncoder> encoder_;  // when the codeset is not UTF-8

@@ -15,6 +15,13 @@
 namespace kestrel {
 namespace {
 
+// What a terminal draws, written to the descriptor `fd`.
+Terminal::Sink written_to(int fd) {
+  return [fd](std::string_view bytes) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  };
+}
+
 // What a PC shows for each byte, written out glyph by glyph rather than taken
 // from the renderer's own table: the control codes 01h-1Fh, 7Fh, and 80h-FFh
 // (FFh is a no-break space).
@@ -79,7 +86,7 @@ TEST(Terminal, OnlyChangedCellsAreRedrawn) {
   Screen screen;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  auto terminal = std::make_unique<Terminal>(fds[1]);
+  auto terminal = std::make_unique<Terminal>(written_to(fds[1]));
   Terminal* raw = terminal.get();
   Screen drawn(std::move(terminal));
   drawn.clear_screen();
@@ -101,7 +108,7 @@ std::string bytes_sent(const TerminalProfile& profile, void (*draw)(Screen&)) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   {
-    Screen screen(std::make_unique<Terminal>(fds[1], profile));
+    Screen screen(std::make_unique<Terminal>(written_to(fds[1]), profile));
     draw(screen);
     screen.release_terminal();
   }

@@ -18,6 +18,13 @@
 namespace kestrel {
 namespace {
 
+// What a terminal draws, written to the descriptor `fd`.
+Terminal::Sink written_to(int fd) {
+  return [fd](std::string_view bytes) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  };
+}
+
 using test::FakeRun;
 
 // A clock whose sleeps are only handed to `slept`.
@@ -290,7 +297,7 @@ TEST(StatusScreen, TheBarPausesAfterEachStepOnATerminal) {
     pauses.push_back(pause);
     bar_at_pause.push_back(drawn->row_text(18));
   });
-  Screen screen(std::make_unique<Terminal>(sink), clock);
+  Screen screen(std::make_unique<Terminal>(written_to(sink)), clock);
   drawn = &screen;
   RunState state(run.drives, run.channels, screen, run.commands);
   fill_typical(state);
@@ -311,7 +318,7 @@ TEST(StatusScreen, TheBarSleepsOnATerminal) {
   FakeRun run;
   int sink = ::open("/dev/null", O_WRONLY);
   ASSERT_GE(sink, 0);
-  Screen screen(std::make_unique<Terminal>(sink));
+  Screen screen(std::make_unique<Terminal>(written_to(sink)));
   RunState state(run.drives, run.channels, screen, run.commands);
   fill_typical(state);
 

@@ -33,7 +33,7 @@ void wait_once_more(RunState& s, std::string_view line) {
   int64_t now = files.now_ns();
   if (!s.waiting_since_ns) {
     s.waiting_since_ns = now;
-    if (!s.screen.on_terminal()) write_text_line(2, "kestrel: " + std::string(line));
+    if (!s.screen.on_terminal()) write_text_line(StandardStream::kError, "kestrel: " + std::string(line));
   }
   if (s.wait_limit && std::chrono::nanoseconds(now - *s.waiting_since_ns) >= *s.wait_limit)
     fail_with_message(s, messages::kSharing);

@@ -17,8 +17,8 @@ namespace {
 void tell_no_lock(RunState& s) {
   if (s.told_no_lock) return;
   s.told_no_lock = true;
-  if (s.screen.on_terminal() && is_terminal(2)) return;
-  write_text_line(2, "kestrel: cannot lock " + bounded_piece(s.tray_path) + " (" + s.tray_turn.no_lock_reason() +
+  if (s.screen.on_terminal() && is_terminal(StandardStream::kError)) return;
+  write_text_line(StandardStream::kError, "kestrel: cannot lock " + bounded_piece(s.tray_path) + " (" + s.tray_turn.no_lock_reason() +
                          "): runs that overlap do not take turns at it");
 }
 

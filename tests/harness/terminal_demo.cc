@@ -5,7 +5,7 @@
 #include "terminal_demo.h"
 
 int main() {
-  kestrel::Screen screen(std::make_unique<kestrel::Terminal>(1));
+  kestrel::Screen screen(std::make_unique<kestrel::Terminal>(kestrel::StandardStream::kOutput));
   kestrel::draw_terminal_demo(screen);
   screen.release_terminal();
   return 0;
