@@ -10,7 +10,6 @@
 #include "core/messages.h"
 #include "core/text_line.h"
 #include "host/atomic_file.h"
-#include "host/descriptor.h"
 #include "host/failure.h"
 #include "host/file_copy.h"
 #include "pc/command_runner.h"
@@ -136,7 +135,8 @@ void check_copy_files(RunState& s, const std::string& slide, bool destination_fr
   CopyCommand copy = copy_command(s, slide);
   s.error_message = messages::kUpdateDestination;
   note_place(s, s.tray_path, 0, copy.what);
-  Descriptor source(command::open_copy_source(copy_source_path(s.drives, s.tray_directory + "\\" + slide)));
+  std::string source_path = copy_source_path(s.drives, s.tray_directory + "\\" + slide);
+  OpenFile source = command::open_copy_source(s.drives.files(), source_path);
   if (destination_free && !names_null_device(s.destination)) {
     std::string host = s.drives.host_path_for_writing(s.destination);
     if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("create", host, status);

@@ -6,7 +6,6 @@
 #include "core/error_trap.h"
 #include "core/messages.h"
 #include "host/failure.h"
-#include "host/spawn.h"
 #include "rotation/chosen_slide.h"
 #include "rotation/state_file.h"
 
