@@ -2,6 +2,26 @@
 
 namespace kestrel {
 
+std::string kind_text(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kNone:
+      return "no error";
+    case ErrorKind::kNotFound:
+      return "not found";
+    case ErrorKind::kHeld:
+      return "held by another program";
+    case ErrorKind::kDenied:
+      return "access denied";
+    case ErrorKind::kNoSpace:
+      return "no space left";
+    case ErrorKind::kExists:
+      return "the name is taken";
+    case ErrorKind::kOther:
+      break;
+  }
+  return "failed";
+}
+
 void fail(const std::string& what) { throw Failure(what); }
 
 void fail(std::string_view operation, std::string_view path, const Status& status) {

@@ -42,6 +42,9 @@ struct Status {
   bool is(std::errc condition) const;
 };
 
+// Words for a kind of error, for a status a fake made (no host code).
+std::string kind_text(ErrorKind kind);
+
 class Failure : public std::runtime_error {
  public:
   explicit Failure(const std::string& what, Status status = {}) : std::runtime_error(what), status_(status) {}

@@ -48,23 +48,7 @@ bool Status::is(std::errc condition) const { return host_code == static_cast<int
 
 std::string Status::text() const {
   if (host_code != 0) return std::strerror(host_code);
-  switch (kind) {
-    case ErrorKind::kNone:
-      return "no error";
-    case ErrorKind::kNotFound:
-      return "not found";
-    case ErrorKind::kHeld:
-      return "held by another program";
-    case ErrorKind::kDenied:
-      return "access denied";
-    case ErrorKind::kNoSpace:
-      return "no space left";
-    case ErrorKind::kExists:
-      return "the name is taken";
-    case ErrorKind::kOther:
-      break;
-  }
-  return "failed";
+  return kind_text(kind);
 }
 
 std::string dos_error_text(int err) {

@@ -106,23 +106,7 @@ bool Status::is(std::errc condition) const { return host_code != 0 && host_code 
 
 std::string Status::text() const {
   if (host_code != 0) return win32::system_message(static_cast<DWORD>(host_code));
-  switch (kind) {
-    case ErrorKind::kNone:
-      return "no error";
-    case ErrorKind::kNotFound:
-      return "not found";
-    case ErrorKind::kHeld:
-      return "held by another program";
-    case ErrorKind::kDenied:
-      return "access denied";
-    case ErrorKind::kNoSpace:
-      return "no space left";
-    case ErrorKind::kExists:
-      return "the name is taken";
-    case ErrorKind::kOther:
-      break;
-  }
-  return "failed";
+  return kind_text(kind);
 }
 
 std::string dos_error_text(int err) {
