@@ -17,15 +17,12 @@ set(KESTREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sourc
 # of the Windows test build, and the configure step names each one.
 set(kestrel_posix_test_pattern
   "#include <(unistd|fcntl|termios|pwd|grp|dirent|spawn|poll|pty|dlfcn)\\.h>|#include <sys/|support/(unprivileged|interpreter_process|cpu_time)\\.h|[^_]setenv\\(|mkdtemp")
-# Portable in their text, but not on Windows: the test of the command line
-# read through getopt_long, whose mingw-w64 form says "requires an argument"
-# for "--help=1" (the program's own parser, run/command_line.cc, passes its
-# test under Wine); and cases whose expectations are POSIX ones: host paths
-# in the letter case the folder keeps (Windows finds a name written in
+# Portable in their text, but cases whose expectations are POSIX ones: host
+# paths in the letter case the folder keeps (Windows finds a name written in
 # another case itself, and the path keeps the case written), the C library's
 # error texts, the test's own file calls on host paths, record locks beside
 # flock.
-set(kestrel_posix_only_tests host/command_line_test.cc
+set(kestrel_posix_only_tests
   config/slide_tray_file_test.cc core/error_trap_test.cc rotation/select_linear_test.cc run/tray_turn_test.cc)
 
 if(KESTREL_TESTS)
