@@ -163,11 +163,15 @@ void deliver_failure(RunState& s, const Failure& failure) {
 void handle_in_trap(RunState& s, const Failure& failure) {
   if (s.handling) report_unhandled(s, failure, s.trap_task);
   s.handling = true;
+  // The handling may change what the tray's paths name (a state file made,
+  // the user's fix awaited), and the operation runs again after it.
+  s.drives.forget_resolved();
   try {
     s.active_trap(s);
   } catch (const Failure& again) {
     report_unhandled(s, again, s.trap_task);
   }
+  s.drives.forget_resolved();
   s.handling = false;
 }
 

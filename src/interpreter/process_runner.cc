@@ -50,10 +50,14 @@ class ProcessRunner : public CommandRunner {
     const Checked& checked = check(program);
     if (!checked.runnable.ok()) fail("start the command interpreter", program, checked.runnable);
     screen_.flush();
+    // A command may make, remove or rename any file: what a tray kept of
+    // its names is looked up again after it.
+    drives_.forget_resolved();
     int status = checked.bundled ? interpret_here(line)
                                  : spawn_onto_screen({program, "/C", std::string(line)}, nullptr, nullptr,
                                                          child_environment(env_, drives_),
                                                          [this](std::string_view text) { screen_.write_teletype(text); });
+    drives_.forget_resolved();
     screen_.flush();
     return status;
   }

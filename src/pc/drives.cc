@@ -99,6 +99,7 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
       listings_(readings_of ? readings_of->listings_ : std::make_shared<std::unordered_map<std::string, Listing>>()),
       folder_names_(readings_of ? readings_of->folder_names_
                                 : std::make_shared<std::unordered_map<std::string, std::string>>()),
+      resolved_(readings_of ? readings_of->resolved_ : std::make_shared<Resolved>()),
       swept_(readings_of ? readings_of->swept_ : std::make_shared<SweptFolders>()) {
   drives_['C'] = Drive{};
   // The host's own drives first, so the table given may map their letters
@@ -208,7 +209,7 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
       }
       known = &place->second;
     }
-    auto found = find_name(dir, part);
+    auto found = folder ? find_name(dir, part) : find_name_kept(dir, part);
     std::string_view name = found ? std::string_view(*found) : without_trailing_blanks(part);
     if (!found && known) folder_names_->erase(path_in(dir, part));  // asked again, in case it is made
     else if (known) *known = name;
@@ -434,6 +435,29 @@ Drives::Snapshot::Snapshot(Drives& drives) : drives_(drives) { drives_.snapshot_
 
 Drives::Snapshot::~Snapshot() { drives_.snapshot_ = 0; }
 
+Drives::TrayRecord::TrayRecord(Drives& drives) : drives_(drives) { ++drives_.resolved_->live; }
+
+Drives::TrayRecord::~TrayRecord() {
+  --drives_.resolved_->live;
+  drives_.forget_resolved();
+}
+
+void Drives::forget_resolved() { resolved_->names.clear(); }
+
+// A name kept is answered without a look at the host, so the walk that may
+// follow looks at it itself: what an earlier lookup saw of it is not used.
+std::optional<std::string> Drives::find_name_kept(const std::string& host_dir, std::string_view name) {
+  if (resolved_->live == 0 || name.size() > kLongestHostName) return find_name(host_dir, name);
+  std::string key = path_in(host_dir, name);
+  if (auto kept = resolved_->names.find(key); kept != resolved_->names.end()) {
+    recent_path_.clear();
+    return kept->second;
+  }
+  auto found = find_name(host_dir, name);
+  resolved_->names.emplace(std::move(key), found);
+  return found;
+}
+
 uint64_t Drives::free_bytes(const std::string& host_dir) {
   if (snapshot_ == 0) return files_->free_bytes(host_dir);
   Listing& listing = listing_of(host_dir);
@@ -539,6 +563,7 @@ std::optional<std::string> Drives::find_name_once(const std::string& host_dir, c
 // told apart; where times are coarser, a name another program makes within
 // the same tick is seen at the folder's next change.
 void Drives::change_file(const std::string& host_path, const std::function<void()>& change) {
+  forget_resolved();  // a name it makes may be one kept as missing
   std::string folder = folder_of(host_path);
   auto known = listings_->find(folder);
   if (known == listings_->end() || known->second.mtime_ns < 0) return change();
@@ -562,6 +587,7 @@ bool Drives::same_file(std::string_view a, std::string_view b) {
 }
 
 void Drives::remove_every_case(const std::string& host_dir, std::string_view name) {
+  forget_resolved();
   std::vector<std::string> matches;
   Status listed = files_->read_folder(host_dir, [&](const FolderEntry& entry) {
     if (equal_ignoring_case(entry.name, name)) matches.emplace_back(entry.name);

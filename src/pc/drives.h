@@ -128,6 +128,24 @@ class Drives {
     Drives& drives_;
   };
 
+  // While a TrayRecord lives, the host name found for the last part of a
+  // path is kept, so that a tray's steps resolve its tray file, state file
+  // and destination once rather than each at every step. The run's own
+  // changes of a file, each command it runs and each trap's handling forget
+  // what was kept (forget_resolved); what others change meanwhile is seen by
+  // the next tray. The walk's checks of each name are made all the same.
+  class TrayRecord {
+   public:
+    explicit TrayRecord(Drives& drives);
+    ~TrayRecord();
+    TrayRecord(const TrayRecord&) = delete;
+    TrayRecord& operator=(const TrayRecord&) = delete;
+
+   private:
+    Drives& drives_;
+  };
+  void forget_resolved();
+
   // Free bytes on the file system holding `host_dir`; 0 when unknown.
   uint64_t free_bytes(const std::string& host_dir);
 
@@ -142,6 +160,8 @@ class Drives {
   // otherwise the name less its trailing blanks, otherwise the first
   // case-blind match of that, otherwise nothing.
   std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
+  // find_name, answered from what the live TrayRecord kept where it can.
+  std::optional<std::string> find_name_kept(const std::string& host_dir, std::string_view name);
 
   // As find_name, from one pass over the folder that keeps only the answer,
   // which is remembered until the folder changes: for folders searched for
@@ -244,6 +264,13 @@ class Drives {
   // The host name of each folder found on the way to a file, by the host
   // path of its parent and its name as written.
   std::shared_ptr<std::unordered_map<std::string, std::string>> folder_names_;
+  // What the live TrayRecord keeps, by the host path of the folder and the
+  // name as written; shared with the tables made from this one.
+  struct Resolved {
+    int live = 0;
+    std::unordered_map<std::string, std::optional<std::string>> names;
+  };
+  std::shared_ptr<Resolved> resolved_;
   // The last name find_name found, and its link status.
   std::string recent_path_;
   FileStatus recent_;

@@ -45,6 +45,9 @@ void run_tray_loop(RunState& s, void (*pass)(RunState&)) {
 void process_tray(RunState& s) {
   read_tray_line(s);
   take_tray_turn(s);
+  // Once the tray is this run's: what others change meanwhile is seen by
+  // the next tray.
+  Drives::TrayRecord record(s.drives);
   open_tray_file(s);
   read_destination(s);
   open_tray_file(s);

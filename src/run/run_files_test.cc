@@ -151,6 +151,42 @@ TEST(RunReadings, AFirstRunReadsEachFolderAsOftenWhateverTheNumberOfTrays) {
   }
 }
 
+// The looks at names each tray costs: the status of a file or folder, with
+// or without following a link, a look for a name, a link read, an open to
+// lock. The run's own files only; the folders of PATH are looked at anew
+// for every command, as they are now. What one tray costs is the growth
+// from 10 trays to 20 over the 10 trays added, so the start of the run and
+// the search for the outside program's folders are left out; the bound is
+// what a tray costs today, so a step that looks at its paths more often shows
+// (88 and 64 before a tray kept the names its paths resolve to).
+TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  struct Case {
+    const char* what;
+    int state;
+    int most;
+  } cases[] = {
+      {"first runs", kNoState, 76},
+      {"later runs", 2, 57},
+  };
+  auto lookups = [](int trays, int state) {
+    test::ScratchDir dir;
+    make_home(dir, trays, state);
+    age_folders(dir);
+    Fake files;
+    EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+    int n = 0;
+    for (Fake::Op op : {Fake::kStatus, Fake::kLinkStatus, Fake::kNameExists, Fake::kReadLink, Fake::kOpenToLock})
+      n += files.count(op, dir.path());
+    return n;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int per_tray = (lookups(20, c.state) - lookups(10, c.state)) / 10;
+    EXPECT_LE(per_tray, c.most) << "lookups per tray";
+  }
+}
+
 // A state file another program makes between two trays, in other letter
 // case, is the one the next tray uses: no second one is made beside it.
 TEST(RunReadings, AStateFileAnotherProgramMakesBetweenTwoTraysIsFound) {
