@@ -76,10 +76,10 @@ Destination destination_of(RunState& s) {
   try {
     FileSystem& files = s.drives.files();
     std::string host = s.drives.host_path(s.destination);
-    destination.place = place_of(files, host);
     FileStatus status;
+    destination.place = place_of(files, host, &status);
     std::string end;
-    if (destination.place.exists && files.status(host, &status).ok() && follow_links(files, host, &end)) {
+    if (destination.place.exists && follow_links(files, host, &end)) {
       destination.name = name_of(end);
       destination.one_name = status.links == 1;
     }

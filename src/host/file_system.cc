@@ -32,12 +32,13 @@ bool follow_links(FileSystem& files, const std::string& path, std::string* end) 
   return follow_links(files, path, end, nullptr).ok();
 }
 
-FilePlace place_of(FileSystem& files, const std::string& path) {
+FilePlace place_of(FileSystem& files, const std::string& path, FileStatus* found) {
   FilePlace place;
   FileStatus status;
   if (files.status(path, &status).ok()) {
     place.exists = true;
     place.id = status.id;
+    if (found) *found = status;
     return place;
   }
   std::string end;

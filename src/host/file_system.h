@@ -190,7 +190,8 @@ struct FilePlace {
   std::string name;  // when it does not exist: its name there (the whole path if the folder is missing too)
   bool operator==(const FilePlace&) const = default;
 };
-FilePlace place_of(FileSystem& files, const std::string& path);
+// `found`, when given, gets the file's status where it exists.
+FilePlace place_of(FileSystem& files, const std::string& path, FileStatus* found = nullptr);
 
 // Two host paths name the same file (see FilePlace).
 bool same_host_file(FileSystem& files, const std::string& a, const std::string& b);

@@ -151,14 +151,14 @@ TEST(RunReadings, AFirstRunReadsEachFolderAsOftenWhateverTheNumberOfTrays) {
   }
 }
 
-// The looks at names each tray costs: the status of a file or folder, with
-// or without following a link, a look for a name, a link read, an open to
-// lock. The run's own files only; the folders of PATH are looked at anew
-// for every command, as they are now. What one tray costs is the growth
-// from 10 trays to 20 over the 10 trays added, so the start of the run and
-// the search for the outside program's folders are left out; the bound is
-// what a tray costs today, so a step that looks at its paths more often shows
-// (88 and 64 before a tray kept the names its paths resolve to).
+// The looks at names each tray costs: the status of a file, with or without
+// following a link, a look for a name, a link read, an open to lock, on the
+// files in the tray and show folders (the folders' own statuses are left
+// out: how often a folder is read again depends on the clock's tick; the
+// folders of PATH are looked at anew for every command, as they are now).
+// What one tray costs is the growth from 10 trays to 20 over the 10 trays
+// added. The bound is what a tray costs today, so that a step that looks at
+// its paths more often shows.
 TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
   struct Case {
@@ -166,8 +166,8 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     int state;
     int most;
   } cases[] = {
-      {"first runs", kNoState, 76},
-      {"later runs", 2, 57},
+      {"first runs", kNoState, 51},
+      {"later runs", 2, 41},
   };
   auto lookups = [](int trays, int state) {
     test::ScratchDir dir;
@@ -177,7 +177,7 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
     int n = 0;
     for (Fake::Op op : {Fake::kStatus, Fake::kLinkStatus, Fake::kNameExists, Fake::kReadLink, Fake::kOpenToLock})
-      n += files.count(op, dir.path());
+      for (const char* folder : {"/TRAYS/", "/SHOW/"}) n += files.count(op, dir.path() + folder);
     return n;
   };
   for (const auto& c : cases) {
