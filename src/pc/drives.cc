@@ -442,7 +442,17 @@ Drives::TrayRecord::~TrayRecord() {
   drives_.forget_resolved();
 }
 
-void Drives::forget_resolved() { resolved_->names.clear(); }
+void Drives::forget_resolved() {
+  resolved_->names.clear();
+  resolved_->places.clear();
+}
+
+FilePlace Drives::place_of(const std::string& host_path) {
+  if (resolved_->live == 0) return kestrel::place_of(*files_, host_path);
+  auto [kept, added] = resolved_->places.try_emplace(host_path);
+  if (added) kept->second = kestrel::place_of(*files_, host_path);
+  return kept->second;
+}
 
 // A name kept is answered without a look at the host, so the walk that may
 // follow looks at it itself: what an earlier lookup saw of it is not used.
@@ -583,7 +593,7 @@ void Drives::change_file(const std::string& host_path, const std::function<void(
 }
 
 bool Drives::same_file(std::string_view a, std::string_view b) {
-  return same_host_file(*files_, host_path(a), host_path(b));
+  return place_of(host_path(a)) == place_of(host_path(b));
 }
 
 void Drives::remove_every_case(const std::string& host_dir, std::string_view name) {

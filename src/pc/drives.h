@@ -146,6 +146,10 @@ class Drives {
   };
   void forget_resolved();
 
+  // Where `host_path` leads (place_of), kept as the names are while a
+  // TrayRecord lives.
+  FilePlace place_of(const std::string& host_path);
+
   // Free bytes on the file system holding `host_dir`; 0 when unknown.
   uint64_t free_bytes(const std::string& host_dir);
 
@@ -269,6 +273,7 @@ class Drives {
   struct Resolved {
     int live = 0;
     std::unordered_map<std::string, std::optional<std::string>> names;
+    std::unordered_map<std::string, FilePlace> places;
   };
   std::shared_ptr<Resolved> resolved_;
   // The last name find_name found, and its link status.

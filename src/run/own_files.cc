@@ -10,8 +10,7 @@
 namespace kestrel {
 
 void check_destination(RunState& s) {
-  FileSystem& files = s.drives.files();
-  FilePlace destination = place_of(files, s.drives.host_path(s.destination));
+  FilePlace destination = s.drives.place_of(s.drives.host_path(s.destination));
   std::string own[3] = {s.tray_path, std::string(kConfigurationName), ""};
   try {
     own[2] = state_file_path_of(s);
@@ -19,7 +18,7 @@ void check_destination(RunState& s) {
     // No state file can be named; opening it fails next.
   }
   for (const auto& path : own)
-    if (!path.empty() && place_of(files, s.drives.host_path(path)) == destination) refuse_own_destination(s);
+    if (!path.empty() && s.drives.place_of(s.drives.host_path(path)) == destination) refuse_own_destination(s);
 }
 
 }  // namespace kestrel

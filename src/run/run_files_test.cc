@@ -166,8 +166,8 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     int state;
     int most;
   } cases[] = {
-      {"first runs", kNoState, 51},
-      {"later runs", 2, 41},
+      {"first runs", kNoState, 48},
+      {"later runs", 2, 39},
   };
   auto lookups = [](int trays, int state) {
     test::ScratchDir dir;
