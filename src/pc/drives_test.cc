@@ -209,6 +209,44 @@ TEST(Drives, EveryLookupAgreesAndFollowsChanges) {
 
 // A folder asked for many names in a Snapshot is read once for them all; the
 // first few are looked up one by one, as outside it.
+// While a tray's record lives, a path's last name is looked up once, found
+// or missing; the run's own change of a file, forget_resolved (a command, a
+// trap) and the record's end each make the next lookup look again.
+TEST(Drives, ATrayRecordKeepsNamesUntilTheRunChangesSomething) {
+  ScratchDir c;
+  c.mkdir("TRAYS");
+  c.write("TRAYS/A.TRY", "tray");
+  using Fake = test::FakeFileSystem;
+  Fake files;
+  Drives drives("C=" + c.path(), c.path(), files);
+  auto looks = [&] { return files.count(Fake::kLinkStatus, "/TRAYS/") + files.count(Fake::kNameExists, "/TRAYS/"); };
+  std::string tray = c.path() + "/TRAYS/A.TRY";
+  {
+    Drives::TrayRecord record(drives);
+    EXPECT_EQ(drives.host_path("C:\\TRAYS\\a.try"), tray);
+    int first = looks();
+    EXPECT_EQ(drives.host_path("C:\\TRAYS\\a.try"), tray);
+    EXPECT_EQ(drives.place_of(tray), drives.place_of(tray));
+    EXPECT_EQ(looks(), first) << "kept";
+    EXPECT_EQ(files.count(Fake::kStatus, tray), 1);
+    EXPECT_EQ(drives.host_path("C:\\TRAYS\\a.dat"), c.path() + "/TRAYS/a.dat");  // missing, kept as missing
+    int missing = looks();
+    drives.change_file(c.path() + "/TRAYS/A.DAT", [&] { c.write("TRAYS/A.DAT", "made by the run"); });
+    EXPECT_EQ(drives.host_path("C:\\TRAYS\\a.dat"), c.path() + "/TRAYS/A.DAT") << "looked up again";
+    EXPECT_GT(looks(), missing);
+    int after = looks();
+    drives.forget_resolved();
+    drives.host_path("C:\\TRAYS\\a.try");
+    EXPECT_GT(looks(), after);
+    EXPECT_EQ(drives.place_of(tray).exists, true);
+    EXPECT_EQ(files.count(Fake::kStatus, tray), 2);
+  }
+  int ended = looks();
+  drives.host_path("C:\\TRAYS\\a.try");
+  drives.host_path("C:\\TRAYS\\a.try");
+  EXPECT_EQ(looks(), ended + 2) << "each lookup looks without a record";
+}
+
 TEST(Drives, ASnapshotReadsAFolderOnceForManyLookups) {
   ScratchDir c;
   std::vector<std::string> names;
