@@ -49,11 +49,11 @@ void find_home_directory(RunState& s) {
   restore_default_message(s);
 }
 
-void survey_home_directory(RunState& s, std::string_view interpreter_name) {
+void survey_home_directory(RunState& s) {
   s.error_message = messages::kHomeDirectory;
   std::string program;
   if (Status status = s.commands.interpreter_status(&program); !status.ok()) {
-    note_place(s, interpreter_name.empty() ? program : interpreter_name, 0, status.text());
+    note_place(s, program, 0, status.text());
     fail("the interpreter cannot be started");
   }
   std::optional<std::string> here = s.drives.current_directory(s.drives.current_drive());

@@ -13,9 +13,8 @@ void find_home_directory(RunState& s);
 // What --check and --status know of the home directory without writing the
 // listing: the drive table's current folder, where the listing would be
 // written, so the interpreter must start and the folder must be writable;
-// either failing is the failure the run would meet. `interpreter_name` names
-// the interpreter in the failure's place (COMSPEC's DOS path), empty for the
-// host path the runner knows.
-void survey_home_directory(RunState& s, std::string_view interpreter_name);
+// either failing is the failure the run would meet. The interpreter is named
+// in the failure's place as the runner names it.
+void survey_home_directory(RunState& s);
 
 }  // namespace kestrel

@@ -17,7 +17,7 @@ bool start_survey(RunState& s, const Report& report) {
   bool home_known = attempt(s, report, [&] {
     // The runner names the interpreter as the user does: COMSPEC's DOS path,
     // or the bundled one's (or the system's) host path.
-    survey_home_directory(s, "");
+    survey_home_directory(s);
   });
   return home_known && attempt(s, report, [&] {
            open_configuration_file(s);
