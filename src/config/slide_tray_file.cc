@@ -33,12 +33,17 @@ std::string folder_to_enter(const std::string& tray_directory) {
   return tray_directory;
 }
 
-SlideLine split_slide_line(std::string_view line) {
+std::optional<SlideLine> slide_line_parts(std::string_view line) {
   // A plain loop from the end, which rfind takes twice as long over.
   size_t after = line.size();
   while (after > 0 && line[after - 1] != ',') --after;
-  if (after == 0) fail("slide line without a comma");
-  return {line.substr(0, after - 1), line.substr(after)};
+  if (after == 0) return std::nullopt;
+  return SlideLine{line.substr(0, after - 1), line.substr(after)};
+}
+
+SlideLine split_slide_line(std::string_view line) {
+  if (auto parts = slide_line_parts(line)) return *parts;
+  fail("slide line without a comma");
 }
 
 void open_tray_file(RunState& s) {
@@ -113,6 +118,21 @@ void refuse_own_destination(RunState& s) {
 
 namespace {
 
+enum class SlidePart { kReading, kSplitting, kLookingUp };
+
+// The place of a slide line's part: while it is read, the line; while it is
+// split, the line as read; while its slide is looked up, the slide's name.
+void note_slide_place(RunState& s, int line, SlidePart part) {
+  switch (part) {
+    case SlidePart::kReading:
+      return note_place(s, s.tray_path, line);
+    case SlidePart::kSplitting:
+      return note_place(s, s.tray_path, line, s.last_tray_slide);
+    case SlidePart::kLookingUp:
+      return note_place(s, s.tray_path, line, s.last_tray_slide, HostPathOf::kSlide);
+  }
+}
+
 // Runs one part of the slide check: in a run as it is, its failure ending
 // the run; in a survey, a failure is reported and the check goes on.
 template <class Part>
@@ -151,40 +171,53 @@ void check_slides(RunState& s, SlideSurvey* survey) {
     // The slides are looked up in the tray folder as one reading of it
     // finds them, rather than with a stat and a statfs each.
     Drives::Snapshot snapshot(s.drives);
+    FileListing listing;
     do {
       int line = static_cast<int>(count) + 2;
       // The part of the line's check under way, for a survey to go on after
       // its failure; a run's failure goes on to its trap unchanged. (Not a
       // call per part: a tray may have 20,000 lines.)
-      enum { kReading, kSplitting, kLookingUp } part = kReading;
+      SlidePart part = SlidePart::kReading;
       try {
-        note_place(s, s.tray_path, line);
-        s.channels.read_line(kTrayChannel, s.last_tray_slide);
-        part = kSplitting;
-        s.error_message = messages::kSlideName;
-        note_place(s, s.tray_path, line, s.last_tray_slide);
-        s.last_tray_slide.resize(split_slide_line(s.last_tray_slide).name.size());
-        if (survey) survey->slides.push_back({s.last_tray_slide});
-        part = kLookingUp;
-        s.error_message = messages::kSlideNotFound;
+        // The line's place is noted only when one of its parts fails: three
+        // notes a line were a fifth of the check's time.
+        try {
+          s.channels.read_line(kTrayChannel, s.last_tray_slide);
+          part = SlidePart::kSplitting;
+          s.error_message = messages::kSlideName;
+          s.last_tray_slide.resize(split_slide_line(s.last_tray_slide).name.size());
+          if (survey) survey->slides.push_back({s.last_tray_slide});
+          part = SlidePart::kLookingUp;
+          s.error_message = messages::kSlideNotFound;
+          if (look_up) {
+            s.screen.move_cursor(12, 1);
+            list_files(s.screen, s.drives, s.last_tray_slide, listing);
+          }
+        } catch (...) {
+          note_slide_place(s, line, part);
+          throw;
+        }
         if (look_up) {
-          note_place(s, s.tray_path, line, s.last_tray_slide, HostPathOf::kSlide);
-          s.screen.move_cursor(12, 1);
-          refuse_destination_among(s, destination, list_files(s.screen, s.drives, s.last_tray_slide));
+          if (destination.place.exists) {
+            note_slide_place(s, line, part);
+            refuse_destination_among(s, destination, listing.found);
+          }
           if (survey) survey->slides.back().found = true;
         }
       } catch (const Failure&) {
         if (!survey) throw;
         survey->problems(message_line(s));
         s.error_message = messages::kSlideNotFound;
-        if (part == kReading) {
+        if (part == SlidePart::kReading) {
           read_all = false;  // no slide line at all
           break;
         }
-        if (part == kSplitting) survey->every_line_split = false;
+        if (part == SlidePart::kSplitting) survey->every_line_split = false;
       }
       ++count;
     } while (!s.channels.at_end(kTrayChannel));
+    // Where the check ended, for what fails before the next place is noted.
+    if (count > 0) note_slide_place(s, static_cast<int>(count) + 1, look_up ? SlidePart::kLookingUp : SlidePart::kSplitting);
   }
   // The name alone is kept, not the storage of a line that may have been long.
   s.last_tray_slide.shrink_to_fit();

@@ -2,6 +2,7 @@
 // one slide per line, its file name and description split at the last comma.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,7 +25,9 @@ inline constexpr std::string_view kDestinationKeyword = "DESTINATION=";
 // \T.TRY) or a bare drive (C:\T.TRY) means that drive's root.
 std::string folder_to_enter(const std::string& tray_directory);
 
-// Cuts a slide line at its last comma; a line without one is a failure.
+// Cuts a slide line at its last comma; nothing for a line without one.
+std::optional<SlideLine> slide_line_parts(std::string_view line);
+// The same, where a line without a comma is a failure.
 SlideLine split_slide_line(std::string_view line);
 
 // Ends the run with " KESTREL ERROR: Error updating destination file! ": the

@@ -163,6 +163,35 @@ TEST(CheckSlides, LooksUpEverySlideOfTheTray) {
   }
 }
 
+// The place a failure shows: the line, and the part of it that failed. A
+// line's place is noted only when it fails, so each part is a row.
+TEST(CheckSlides, AFailingLineShowsWhereItFailed) {
+  struct Case {
+    const char* what;
+    std::string slide_lines;
+    int line;
+    const char* piece;
+    HostPathOf host_path_of;
+  } cases[] = {
+      {"no slide line to read", "", 2, "", HostPathOf::kFile},
+      {"empty line", "A.GIF,one\r\n\r\nB.GIF,two\r\n", 3, "", HostPathOf::kFile},
+      {"no comma, after good lines", "A.GIF,one\r\nB.GIF,two\r\nC.PNG three\r\n", 4, "C.PNG three",
+       HostPathOf::kFile},
+      {"missing slide", "A.GIF,one\r\nNONE.GIF,two\r\nB.GIF,three\r\n", 3, "NONE.GIF", HostPathOf::kSlide},
+      {"wildcard matching nothing", "A.GIF,one\r\nB.GIF,two\r\n?.JPG,none\r\n", 4, "?.JPG", HostPathOf::kSlide},
+      {"one slide only", "A.GIF,one\r\n", 0, "", HostPathOf::kFile},
+  };
+  for (const auto& c : cases) {
+    TrayRun run;
+    run.write_tray(c.slide_lines);
+    EXPECT_EQ(run.check(), kExitErrorScreen) << c.what;
+    EXPECT_EQ(run.state.where.file, "C:\\TRAYS\\T.TRY") << c.what;
+    EXPECT_EQ(run.state.where.line, c.line) << c.what;
+    EXPECT_EQ(run.state.where.piece, c.piece) << c.what;
+    EXPECT_EQ(run.state.where.host_path_of, c.host_path_of) << c.what;
+  }
+}
+
 TEST(CheckSlides, AFileChangedSinceItsDestinationLineWasReadFailsUnderTheDefaultMessage) {
   TrayRun run;
   run.c.write("TRAYS/T.TRY", "");

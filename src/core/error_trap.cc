@@ -12,6 +12,19 @@ namespace kestrel {
 
 void install_trap(TrapState& traps, Trap trap) { traps.active_trap = trap; }
 
+namespace {
+
+// Into the string already kept, whose storage a text that needs no cut
+// reuses: the slide check and the linear search note a place for each line.
+void keep_bounded(std::string& kept, std::string_view text) {
+  if (text.size() <= kMostShownCharacters)
+    kept.assign(text);
+  else
+    kept = bounded_piece(text);
+}
+
+}  // namespace
+
 void note_place(Messages& m, std::string_view file, int line, std::string_view piece, HostPathOf host_path_of) {
   // Compared first: the slide check notes the same file three times for
   // each of a tray's slides, and a copy costs three times a comparison.
@@ -19,14 +32,15 @@ void note_place(Messages& m, std::string_view file, int line, std::string_view p
   // it: a line may be megabytes long. A path the message turns into its
   // host path is kept whole.
   bool file_is_path = host_path_of == HostPathOf::kFile && line == 0 && piece.empty();
-  if (file_is_path || file.size() <= kMostShownCharacters) {
-    if (m.where.file != file) m.where.file = file;
-  } else {
-    m.where.file = bounded_piece(file);
+  if (m.where.file != file) {
+    if (file_is_path)
+      m.where.file = file;
+    else
+      keep_bounded(m.where.file, file);
   }
   m.where.line = line;
   if (host_path_of == HostPathOf::kFile)
-    m.where.piece = bounded_piece(piece);
+    keep_bounded(m.where.piece, piece);
   else
     m.where.piece = piece;
   m.where.host_path_of = host_path_of;

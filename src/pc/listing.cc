@@ -6,16 +6,21 @@
 
 namespace kestrel {
 
-MatchedEntries list_files(Screen& screen, Drives& drives, std::string_view pattern) {
-  MatchedEntries found = match_entries(drives, pattern);
+void list_files(Screen& screen, Drives& drives, std::string_view pattern, FileListing& listing) {
+  MatchedEntries& found = listing.found;
+  match_entries(drives, pattern, found);
   auto directory = drives.current_directory(found.drive);
   screen.print(" Directory of ");
   screen.print_line(directory ? *directory : found.host_dir);
   if (found.names.empty()) fail("File not found: " + std::string(pattern));
   for (const auto& name : found.names) screen.print_line(name);
-  screen.print(grouped_number(drives.free_bytes(found.host_dir)));
+  uint64_t free = drives.free_bytes(found.host_dir);
+  if (listing.free_text.empty() || free != listing.free_bytes) {
+    listing.free_bytes = free;
+    listing.free_text = grouped_number(free);
+  }
+  screen.print(listing.free_text);
   screen.print_line(" bytes free");
-  return found;
 }
 
 }  // namespace kestrel

@@ -6,9 +6,15 @@
 namespace kestrel {
 
 MatchedEntries match_entries(Drives& drives, std::string_view pattern) {
+  MatchedEntries out;
+  match_entries(drives, pattern, out);
+  return out;
+}
+
+void match_entries(Drives& drives, std::string_view pattern, MatchedEntries& out) {
   std::string_view name = dos_name_part(pattern);
   std::string_view folder = pattern.substr(0, pattern.size() - name.size());
-  MatchedEntries out;
+  out.names.clear();
   out.drive = drives.drive_of(pattern);
   // A bare name, or a drive and a name, is looked up in that drive's
   // current directory.
@@ -20,13 +26,12 @@ MatchedEntries match_entries(Drives& drives, std::string_view pattern) {
   std::string_view meant = without_trailing_blanks(name);
   bool literal = !meant.empty() && !has_wildcards(meant) && meant.back() != '.';
   if (literal) {
-    if (auto found = drives.find_name(out.host_dir, name)) out.names.push_back(*found);
-    return out;
+    if (auto found = drives.find_name(out.host_dir, name)) out.names.push_back(std::move(*found));
+    return;
   }
   drives.check_path(out.host_dir);  // a folder reached through a link the rule refuses is not listed
   for (const auto& entry : drives.entries(out.host_dir))
     if (matches_pattern(meant, entry)) out.names.push_back(entry);
-  return out;
 }
 
 std::string copy_source_path(Drives& drives, const std::string& pattern) {

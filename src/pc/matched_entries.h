@@ -20,6 +20,8 @@ struct MatchedEntries {
 // an empty last part matches everything) names. A literal name is looked up
 // directly rather than by reading the whole folder.
 MatchedEntries match_entries(Drives& drives, std::string_view pattern);
+// The same into `out`, whose storage it reuses.
+void match_entries(Drives& drives, std::string_view pattern, MatchedEntries& out);
 
 // The host path of the file COPY copies from for `pattern`: with wildcards,
 // the first regular file that matches in name order. None found is a

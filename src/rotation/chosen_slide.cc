@@ -16,11 +16,17 @@ void read_previous_slide(RunState& s, std::string_view message) {
   s.channels.close(kStateChannel);
 }
 
+bool split_chosen_slide_if_any(TrayWork& tray) {
+  auto slide = slide_line_parts(tray.chosen_slide);
+  if (!slide) return false;
+  tray.slide_description.assign(slide->description);
+  tray.chosen_slide.resize(slide->name.size());
+  return true;
+}
+
 void split_chosen_slide(TrayWork& tray, Messages& m) {
   m.error_message = messages::kDescription;
-  SlideLine slide = split_slide_line(tray.chosen_slide);
-  tray.slide_description.assign(slide.description);
-  tray.chosen_slide.resize(slide.name.size());
+  if (!split_chosen_slide_if_any(tray)) split_slide_line(tray.chosen_slide);  // to fail as every split does
   m.error_message = messages::kNewSlide;
 }
 

@@ -16,6 +16,9 @@ void read_previous_slide(RunState& s, std::string_view message);
 // Splits the line in chosen_slide into chosen_slide and slide_description;
 // the split runs under its own message, the selection's follows it.
 void split_chosen_slide(TrayWork& tray, Messages& m);
+// The same where the line splits, with no message of its own; false, with
+// nothing changed, for a line without a comma.
+bool split_chosen_slide_if_any(TrayWork& tray);
 // The chosen name, upper-cased, at row 9, column 43.
 void print_chosen_slide(Services& pc, const TrayWork& tray);
 

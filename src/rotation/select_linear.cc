@@ -22,10 +22,16 @@ void trade_places(Whereabouts& a, Whereabouts& b) {
 }
 
 // Splits the slide line just read into chosen_slide and slide_description;
-// `line` counts the tray file's lines read. While the line is split, the
-// place is that line; the place of the search is kept in `aside` meanwhile,
-// swapped rather than copied, since a tray may be read 20,000 lines deep.
+// `line` counts the tray file's lines read. While a line without a comma is
+// split, to fail, the place is that line; the place of the search is kept in
+// `aside` meanwhile.
 void split_slide_read(RunState& s, int line, Whereabouts& aside) {
+  // Only a line that does not split shows its place, so a line that does
+  // notes none: that was three quarters of the search's time.
+  if (split_chosen_slide_if_any(s)) {
+    s.error_message = messages::kNewSlide;
+    return;
+  }
   trade_places(s.where, aside);
   note_place(s, s.tray_path, line, s.chosen_slide);
   split_chosen_slide(s, s);
