@@ -4,6 +4,7 @@
 #include "config/slide_tray_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "config/configuration_file.h"
@@ -33,10 +34,29 @@ std::string folder_to_enter(const std::string& tray_directory) {
   return tray_directory;
 }
 
-std::optional<SlideLine> slide_line_parts(std::string_view line) {
-  // A plain loop from the end, which rfind takes twice as long over.
+namespace {
+
+// The length of `line` up to and with its last comma, or 0. Eight bytes at a
+// time from the end, then byte by byte within the eight that hold it: a plain
+// loop took a tenth of the time a tray of 32,000 slides costs a run, and
+// rfind twice that.
+size_t through_last_comma(std::string_view line) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kCommas = kOnes * ',';
   size_t after = line.size();
+  for (; after >= 8; after -= 8) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + after - 8, 8);
+    uint64_t x = word ^ kCommas;  // a zero byte where a comma was
+    if ((x - kOnes) & ~x & kHighs) break;
+  }
   while (after > 0 && line[after - 1] != ',') --after;
+  return after;
+}
+
+}  // namespace
+
+std::optional<SlideLine> slide_line_parts(std::string_view line) {
+  size_t after = through_last_comma(line);
   if (after == 0) return std::nullopt;
   return SlideLine{line.substr(0, after - 1), line.substr(after)};
 }

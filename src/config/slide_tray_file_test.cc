@@ -80,6 +80,30 @@ TEST(SplitSlideLine, CutsAtTheLastCommaKeepingBlanks) {
   EXPECT_THROW(split_slide_line(""), Failure);
 }
 
+// The search goes eight bytes at a time: a last comma at each place of lines
+// of every length up to 40, among bytes one bit from a comma, must be found
+// where rfind finds it.
+TEST(SplitSlideLine, FindsTheLastCommaWhereverItIs) {
+  const std::string fillers[] = {std::string("abcdefgh"), std::string("\xAC\x2D\x2B\x0C\x6C\x00\xFF\x2E", 8)};
+  for (const auto& filler : fillers) {
+    for (size_t size = 0; size <= 40; ++size) {
+      std::string plain;
+      for (size_t i = 0; i < size; ++i) plain += filler[i % filler.size()];
+      EXPECT_FALSE(slide_line_parts(plain)) << size;
+      for (size_t first = 0; first < size; ++first) {
+        for (size_t last = first; last < size; ++last) {
+          std::string line = plain;
+          line[first] = line[last] = ',';
+          auto parts = slide_line_parts(line);
+          ASSERT_TRUE(parts) << size << ' ' << last;
+          EXPECT_EQ(parts->name.size(), line.rfind(',')) << size << ' ' << last;
+          EXPECT_EQ(parts->description, std::string_view(line).substr(last + 1)) << size << ' ' << last;
+        }
+      }
+    }
+  }
+}
+
 TEST(OpenTrayFile, AMissingTrayFileOrAFolderIsRefused) {
   for (const char* path : {"C:\\TRAYS\\NONE.TRY", "C:\\TRAYS\\", "C:\\TRAYS\\SUB"}) {
     TrayRun run;

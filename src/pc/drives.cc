@@ -355,6 +355,11 @@ namespace {
 // What an entry takes of a folder's size, about: ext4 gives a folder of
 // 20,000 ten-letter names 557,056 bytes.
 constexpr uint64_t kBytesPerEntry = 32;
+// What an entry takes at the least, which a reading reserves room for: ext4
+// gives ten-letter names 28 bytes, tmpfs 20, and growing the list of 32,000
+// names once more copies them all. Room reserved and never used is never
+// touched, so it costs no memory.
+constexpr uint64_t kFewestBytesPerEntry = 16;
 
 // File times advance in clock ticks of a few milliseconds, so a folder read
 // within a tick of its last change may change again without a new time.
@@ -406,7 +411,7 @@ Drives::Listing& Drives::reading(const std::string& host_dir) {
   int64_t mtime = files_->status(host_dir, &st).ok() ? st.modified_ns : -2;
   if (listing.still_current(mtime, files_->now_ns())) return listing;
   listing.names.clear();
-  listing.names.reserve(st.size / kBytesPerEntry);  // rather than grow it step by step
+  listing.names.reserve(st.size / kFewestBytesPerEntry);  // rather than grow it step by step
   listing.maybe_links.clear();
   std::vector<std::string> temporaries;
   files_->read_folder(host_dir, [&](const FolderEntry& entry) {

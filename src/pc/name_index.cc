@@ -1,5 +1,7 @@
 #include "pc/name_index.h"
 
+#include <cstring>
+
 #include "pc/letter_case.h"
 
 namespace kestrel {
@@ -29,10 +31,19 @@ void NameIndex::build(const std::vector<std::string>& names) {
 }
 
 void NameIndex::put(const std::vector<std::string>& names, size_t i) {
-  uint32_t h = caseless_hash(names[i]);
-  size_t slot = h & mask_;
-  while (slots_[slot].place != 0) slot = (slot + 1) & mask_;
-  slots_[slot] = Slot{h, static_cast<uint32_t>(i + 1)};
+  const std::string& name = names[i];
+  uint32_t h = caseless_hash(name);
+  size_t at = h & mask_;
+  while (slots_[at].place != 0) at = (at + 1) & mask_;
+  Slot& slot = slots_[at];
+  slot.hash = h;
+  slot.place = static_cast<uint32_t>(i + 1);
+  if (name.size() <= kKeptBytes) {
+    slot.size = static_cast<uint8_t>(name.size());
+    std::memcpy(slot.bytes, name.data(), name.size());
+  } else {
+    slot.size = kKeptBytes + 1;
+  }
 }
 
 void NameIndex::add(const std::vector<std::string>& names) {
@@ -44,14 +55,20 @@ NameIndex::Found NameIndex::find(const std::vector<std::string>& names, std::str
   Found found;
   if (slots_.empty()) return found;
   uint32_t h = caseless_hash(name);
-  for (size_t slot = h & mask_; slots_[slot].place != 0; slot = (slot + 1) & mask_) {
-    if (slots_[slot].hash != h) continue;
-    const std::string& candidate = names[slots_[slot].place - 1];
+  std::string_view first;
+  for (size_t at = h & mask_; slots_[at].place != 0; at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.hash != h) continue;
+    std::string_view candidate =
+        slot.size <= kKeptBytes ? std::string_view(slot.bytes, slot.size) : std::string_view(names[slot.place - 1]);
     if (candidate == name)
       found.exact = true;
     else if (!equal_ignoring_case(candidate, name))
       continue;
-    if (!found.first || candidate < *found.first) found.first = &candidate;
+    if (!found.first || candidate < first) {
+      found.first = &names[slot.place - 1];
+      first = candidate;
+    }
   }
   return found;
 }

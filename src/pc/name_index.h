@@ -4,7 +4,11 @@
 // addressing table of positions in the list of names, hashed as the names are
 // upper-cased but without making the upper-case copy: building it for 20,000
 // names and looking each of them up costs about a tenth of what a hash map
-// of upper-case strings did.
+// of upper-case strings did. A slot keeps a short name's bytes itself, so
+// that a lookup in a large folder touches one place in memory rather than
+// two: the list's order is the folder's, unrelated to the table's, and for
+// 32,000 names the second place was a cache miss that took a fifth of a
+// run's time.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +35,16 @@ class NameIndex {
   Found find(const std::vector<std::string>& names, std::string_view name) const;
 
  private:
-  // A name's hash beside its place, so that a lookup touches one cache
-  // line of the table before the name itself.
+  // A name's hash beside its place and, when it is short, its bytes: 32
+  // bytes, so that no slot straddles two cache lines.
+  static constexpr size_t kKeptBytes = 23;
   struct Slot {
     uint32_t hash = 0;
     uint32_t place = 0;  // 1 + the position of the name; 0 for an empty slot
+    uint8_t size = 0;    // of the name kept in `bytes`; kKeptBytes + 1 for one kept only in the list
+    char bytes[kKeptBytes] = {};
   };
+  static_assert(sizeof(Slot) == 32);
   void put(const std::vector<std::string>& names, size_t i);
   std::vector<Slot> slots_;
   size_t mask_ = 0;
