@@ -1,5 +1,6 @@
 #include "pc/name_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/letter_case.h"
@@ -19,22 +20,18 @@ uint32_t caseless_hash(std::string_view name) {
 
 void NameIndex::clear() {
   slots_.clear();
-  mask_ = 0;
 }
 
 void NameIndex::build(const std::vector<std::string>& names) {
-  size_t size = 16;
-  while (size < names.size() * 4 / 3) size *= 2;  // at most three quarters full
-  slots_.assign(size, Slot{});
-  mask_ = size - 1;
+  slots_.assign(std::max<size_t>(16, names.size() * 4 / 3 + 1), Slot{});  // at most three quarters full
   for (size_t i = 0; i < names.size(); ++i) put(names, i);
 }
 
 void NameIndex::put(const std::vector<std::string>& names, size_t i) {
   const std::string& name = names[i];
   uint32_t h = caseless_hash(name);
-  size_t at = h & mask_;
-  while (slots_[at].place != 0) at = (at + 1) & mask_;
+  size_t at = start(h);
+  while (slots_[at].place != 0) at = next(at);
   Slot& slot = slots_[at];
   slot.hash = h;
   slot.place = static_cast<uint32_t>(i + 1);
@@ -56,7 +53,7 @@ NameIndex::Found NameIndex::find(const std::vector<std::string>& names, std::str
   if (slots_.empty()) return found;
   uint32_t h = caseless_hash(name);
   std::string_view first;
-  for (size_t at = h & mask_; slots_[at].place != 0; at = (at + 1) & mask_) {
+  for (size_t at = start(h); slots_[at].place != 0; at = next(at)) {
     const Slot& slot = slots_[at];
     if (slot.hash != h) continue;
     std::string_view candidate =

@@ -35,19 +35,25 @@ class NameIndex {
   Found find(const std::vector<std::string>& names, std::string_view name) const;
 
  private:
-  // A name's hash beside its place and, when it is short, its bytes: 32
-  // bytes, so that no slot straddles two cache lines.
-  static constexpr size_t kKeptBytes = 23;
+  // A name's hash beside its place and, when it is short, its bytes: 15
+  // hold any name of eight letters, a dot and three. 24 bytes, where 32 would
+  // hold longer names but double the memory the table first touches: a
+  // table of 32,000 names is a megabyte, and its pages cost a run more than
+  // the rare slot across two cache lines.
+  static constexpr size_t kKeptBytes = 15;
   struct Slot {
     uint32_t hash = 0;
     uint32_t place = 0;  // 1 + the position of the name; 0 for an empty slot
     uint8_t size = 0;    // of the name kept in `bytes`; kKeptBytes + 1 for one kept only in the list
     char bytes[kKeptBytes] = {};
   };
-  static_assert(sizeof(Slot) == 32);
+  static_assert(sizeof(Slot) == 24);
+  // Where a hash's probing starts: the table is sized to what it holds,
+  // not to a power of two.
+  size_t start(uint32_t hash) const { return static_cast<size_t>((uint64_t{hash} * slots_.size()) >> 32); }
+  size_t next(size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
   void put(const std::vector<std::string>& names, size_t i);
   std::vector<Slot> slots_;
-  size_t mask_ = 0;
 };
 
 }  // namespace kestrel

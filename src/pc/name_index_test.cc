@@ -10,10 +10,10 @@ namespace {
 
 TEST(NameIndex, FindsTheExactNameAndTheFirstCaseBlindMatch) {
   // Not in name order, as a folder gives its names.
-  // Names of 23 bytes and fewer are kept in the table, longer ones only in
+  // Names of 15 bytes and fewer are kept in the table, longer ones only in
   // the list: both kinds are here.
   std::vector<std::string> names = {"b.gif", "Mixed.Txt", "ABC.GIF", "abc.gif", "\xc3\xa9t\xc3\xa9",
-                                    "A Name Of 23 Bytes.Text", "A Longer Name Of 24.Text", "a longer name of 24.text"};
+                                    "Fifteen.Letters", "Sixteen Letters.", "sixteen letters."};
   NameIndex index;
   index.build(names);
   struct Case {
@@ -32,11 +32,11 @@ TEST(NameIndex, FindsTheExactNameAndTheFirstCaseBlindMatch) {
       // Only a to z fold.
       {"\xc3\xa9T\xc3\xa9", "\xc3\xa9t\xc3\xa9", false},
       {"\xc3\x89t\xc3\x89", nullptr, false},
-      {"A Name Of 23 Bytes.Text", "A Name Of 23 Bytes.Text", true},
-      {"A NAME OF 23 BYTES.TEXT", "A Name Of 23 Bytes.Text", false},
-      {"a longer name of 24.text", "A Longer Name Of 24.Text", true},
-      {"A LONGER NAME OF 24.TEXT", "A Longer Name Of 24.Text", false},
-      {"A Longer Name Of 24.Tex", nullptr, false},
+      {"Fifteen.Letters", "Fifteen.Letters", true},
+      {"FIFTEEN.LETTERS", "Fifteen.Letters", false},
+      {"sixteen letters.", "Sixteen Letters.", true},
+      {"SIXTEEN LETTERS.", "Sixteen Letters.", false},
+      {"Sixteen Letters", nullptr, false},
   };
   for (const auto& c : cases) {
     NameIndex::Found found = index.find(names, c.name);
