@@ -3,6 +3,8 @@
 // a single blank. Names compare byte for byte; the first match wins.
 #include "rotation/select_linear.h"
 
+#include <cstring>
+
 #include "core/error_trap.h"
 #include "host/failure.h"
 #include "core/messages.h"
@@ -49,6 +51,29 @@ void read_slide(RunState& s, int& line, Whereabouts& aside) {
   if (!read_slide_if_any(s, line, aside)) fail("no slide line left in the tray file");
 }
 
+// Whether `line`, which holds a comma, is the slide line of `name`: its last
+// comma follows the name. Asked of each line searched rather than splitting
+// it, which took half of the search's time.
+bool is_line_of(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && line[name.size()] == ',' && line.starts_with(name) &&
+         line.find(',', name.size() + 1) == std::string_view::npos;
+}
+
+// Reads the next line of the search into chosen_slide unsplit; a line
+// without a comma fails as its split does. False when no line is left.
+bool read_searched_line(RunState& s, int& line, Whereabouts& aside) {
+  if (!s.channels.read_line_if_any(kTrayChannel, s.chosen_slide)) return false;
+  ++line;
+  if (!std::memchr(s.chosen_slide.data(), ',', s.chosen_slide.size())) split_slide_read(s, line, aside);
+  return true;
+}
+
+// The line the search stopped at, split as a split of each line leaves it.
+void split_searched_line(RunState& s) {
+  split_chosen_slide_if_any(s);
+  s.error_message = messages::kNewSlide;
+}
+
 void read_slide_after_match(RunState& s, int& line, Whereabouts& aside) {
   if (s.channels.at_end(kTrayChannel)) {
     s.channels.close(kTrayChannel);
@@ -69,9 +94,14 @@ bool find_linear_slide(RunState& s) {
     return false;
   }
   note_place(s, s.state_file_path, 1, s.previous_slide);
-  do {
-    if (!read_slide_if_any(s, line, aside)) fail("the state file names no slide of the tray");
-  } while (s.chosen_slide != s.previous_slide);
+  for (bool searched = false;; searched = true) {
+    if (!read_searched_line(s, line, aside)) {
+      if (searched) split_searched_line(s);
+      fail("the state file names no slide of the tray");
+    }
+    if (is_line_of(s.chosen_slide, s.previous_slide)) break;
+  }
+  split_searched_line(s);
   read_slide_after_match(s, line, aside);
   return true;
 }

@@ -16,6 +16,8 @@ using test::TestTray;
 
 const std::vector<std::string> kABC = {"A.gif,first", "B.gif,second", "C.gif,third"};
 const std::vector<std::string> kABAC = {"A.gif,first", "B.gif,second", "A.gif,again", "C.gif,third"};
+// A name is what comes before a line's last comma, so "A,B" is a name.
+const std::vector<std::string> kCommas = {"A,B,first", "A,second", "B,third", "A,B,C,fourth"};
 
 TEST(SelectLinear, ChoosesTheSlideAfterTheOneTheStateFileNames) {
   const std::string kMissing = "(none)";
@@ -41,6 +43,10 @@ TEST(SelectLinear, ChoosesTheSlideAfterTheOneTheStateFileNames) {
       {"A,B,A,C", kABAC, "B.gif\r\n", "A.gif", "again", true},
       {"A,B,A,C", kABAC, "C.gif\r\n", "A.gif", "first", true},
       {"A,B,A,C", kABAC, kMissing, "A.gif", "first", true},
+      {"A,B / A / B / A,B,C", kCommas, "A\r\n", "B", "third", true},
+      {"A,B / A / B / A,B,C", kCommas, "A,B\r\n", "A", "second", true},
+      {"A,B / A / B / A,B,C", kCommas, "A,B,C\r\n", "A,B", "first", true},
+      {"A,B / A / B / A,B,C", kCommas, "A,\r\n", nullptr, nullptr, false},
   };
   for (const auto& c : cases) {
     TestTray tray;
@@ -130,11 +136,15 @@ TEST(SelectLinear, FailuresAfterTheMatchShowTheirMessages) {
     EXPECT_EQ(tray.s.error_message, c.message) << c.what;
     EXPECT_EQ(tray.state(), "C.gif\r\n") << c.what;
   }
-  TestTray tray;
-  tray.write_tray({"A.gif,first", "B.gif second", "C.gif,third"});
-  tray.write_state("A.gif\r\n");
-  EXPECT_EQ(tray.rotate(select_linear), kExitErrorScreen);
-  EXPECT_EQ(tray.s.error_message, messages::kDescription) << "the line after the match has no comma";
+  for (const char* state : {"A.gif\r\n", "C.gif\r\n"}) {
+    TestTray tray;
+    tray.write_tray({"A.gif,first", "B.gif second", "C.gif,third"});
+    tray.write_state(state);
+    EXPECT_EQ(tray.rotate(select_linear), kExitErrorScreen) << state;
+    EXPECT_EQ(tray.s.error_message, messages::kDescription) << state << ": a line without a comma on the way";
+    EXPECT_EQ(tray.s.where.line, 3) << state;
+    EXPECT_EQ(tray.s.where.piece, "B.gif second") << state;
+  }
 }
 
 TEST(SelectLinear, TwoSlidesAlternateFromANewStateFile) {
