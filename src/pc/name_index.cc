@@ -24,12 +24,26 @@ void NameIndex::clear() {
 
 void NameIndex::build(const std::vector<std::string>& names) {
   slots_.assign(std::max<size_t>(16, names.size() * 4 / 3 + 1), Slot{});  // at most three quarters full
-  for (size_t i = 0; i < names.size(); ++i) put(names, i);
+  // The slots are written in an order no cache foresees, so each is asked
+  // for some names ahead of its write: for 32,000 names the writes waited
+  // on memory one after the other.
+  constexpr size_t kAhead = 8;
+  uint32_t ahead[kAhead];
+  size_t count = names.size();
+  auto hash_ahead = [&](size_t i) {
+    ahead[i % kAhead] = caseless_hash(names[i]);
+    __builtin_prefetch(&slots_[start(ahead[i % kAhead])], 1);
+  };
+  for (size_t i = 0; i < std::min(count, kAhead); ++i) hash_ahead(i);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t h = ahead[i % kAhead];
+    if (i + kAhead < count) hash_ahead(i + kAhead);
+    put(names, i, h);
+  }
 }
 
-void NameIndex::put(const std::vector<std::string>& names, size_t i) {
+void NameIndex::put(const std::vector<std::string>& names, size_t i, uint32_t h) {
   const std::string& name = names[i];
-  uint32_t h = caseless_hash(name);
   size_t at = start(h);
   while (slots_[at].place != 0) at = next(at);
   Slot& slot = slots_[at];
@@ -45,7 +59,7 @@ void NameIndex::put(const std::vector<std::string>& names, size_t i) {
 
 void NameIndex::add(const std::vector<std::string>& names) {
   if (slots_.empty() || names.size() > slots_.size() * 3 / 4) return build(names);
-  put(names, names.size() - 1);
+  put(names, names.size() - 1, caseless_hash(names.back()));
 }
 
 NameIndex::Found NameIndex::find(const std::vector<std::string>& names, std::string_view name) const {

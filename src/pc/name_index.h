@@ -52,7 +52,7 @@ class NameIndex {
   // not to a power of two.
   size_t start(uint32_t hash) const { return static_cast<size_t>((uint64_t{hash} * slots_.size()) >> 32); }
   size_t next(size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
-  void put(const std::vector<std::string>& names, size_t i);
+  void put(const std::vector<std::string>& names, size_t i, uint32_t hash);
   std::vector<Slot> slots_;
 };
 
