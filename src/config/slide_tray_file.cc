@@ -218,10 +218,7 @@ void check_slides(RunState& s, SlideSurvey* survey) {
           throw;
         }
         if (look_up) {
-          if (destination.place.exists) {
-            note_slide_place(s, line, part);
-            refuse_destination_among(s, destination, listing.found);
-          }
+          refuse_destination_among(s, destination, listing.found);  // which notes its own place
           if (survey) survey->slides.back().found = true;
         }
       } catch (const Failure&) {
