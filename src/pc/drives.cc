@@ -386,7 +386,7 @@ bool Drives::Reading::still_current(int64_t mtime_now, int64_t now) {
 }
 
 void Drives::Listing::add(const std::string& name) {
-  if (index.find(names, name).exact) return;
+  if (index.has(names, name)) return;
   if (sorted) {
     names.insert(std::upper_bound(names.begin(), names.end(), name), name);
     index.build(names);
@@ -547,8 +547,8 @@ bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
 // find_name's answer from what was read of the folder.
 std::optional<std::string> Drives::find_in_reading(const std::string& host_dir, std::string_view name) {
   const Listing& listing = reading(host_dir);
+  if (listing.index.has(listing.names, name)) return std::string(name);
   NameIndex::Found whole = listing.index.find(listing.names, name);
-  if (whole.exact) return std::string(name);
   std::string_view trimmed = without_trailing_blanks(name);
   if (trimmed.empty()) return std::nullopt;
   NameIndex::Found found = trimmed.size() < name.size() ? listing.index.find(listing.names, trimmed) : whole;

@@ -23,7 +23,9 @@ void NameIndex::clear() {
 }
 
 void NameIndex::build(const std::vector<std::string>& names) {
-  slots_.assign(std::max<size_t>(16, names.size() * 4 / 3 + 1), Slot{});  // at most three quarters full
+  // Two thirds full when built, three quarters at the most as names are
+  // added: at three quarters a lookup in 32,000 names passed six slots.
+  slots_.assign(names.size() * 3 / 2 + 16, Slot{});
   // The slots are written in an order no cache foresees, so each is asked
   // for some names ahead of its write: for 32,000 names the writes waited
   // on memory one after the other.
@@ -60,6 +62,18 @@ void NameIndex::put(const std::vector<std::string>& names, size_t i, uint32_t h)
 void NameIndex::add(const std::vector<std::string>& names) {
   if (slots_.empty() || names.size() > slots_.size() * 3 / 4) return build(names);
   put(names, names.size() - 1, caseless_hash(names.back()));
+}
+
+bool NameIndex::has(const std::vector<std::string>& names, std::string_view name) const {
+  if (slots_.empty()) return false;
+  uint32_t h = caseless_hash(name);
+  for (size_t at = start(h); slots_[at].place != 0; at = next(at)) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == h && (slot.size <= kKeptBytes ? std::string_view(slot.bytes, slot.size)
+                                                   : std::string_view(names[slot.place - 1])) == name)
+      return true;
+  }
+  return false;
 }
 
 NameIndex::Found NameIndex::find(const std::vector<std::string>& names, std::string_view name) const {

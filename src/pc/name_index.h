@@ -33,6 +33,9 @@ class NameIndex {
     bool exact = false;  // one of them is the name asked for, byte for byte
   };
   Found find(const std::vector<std::string>& names, std::string_view name) const;
+  // Whether `name` itself is among the names: find's `exact`, which stops at
+  // the name rather than pass every slot that may match it ignoring case.
+  bool has(const std::vector<std::string>& names, std::string_view name) const;
 
  private:
   // A name's hash beside its place and, when it is short, its bytes: 15

@@ -47,6 +47,7 @@ TEST(NameIndex, FindsTheExactNameAndTheFirstCaseBlindMatch) {
       EXPECT_EQ(found.first, nullptr) << c.name;
     }
     EXPECT_EQ(found.exact, c.exact) << c.name;
+    EXPECT_EQ(index.has(names, c.name), c.exact) << c.name;
   }
 }
 
