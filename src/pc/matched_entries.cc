@@ -1,5 +1,7 @@
 #include "pc/matched_entries.h"
 
+#include <array>
+
 #include "host/failure.h"
 #include "pc/wildcard.h"
 
@@ -11,11 +13,30 @@ MatchedEntries match_entries(Drives& drives, std::string_view pattern) {
   return out;
 }
 
+namespace {
+
+// Whether `pattern` is a name alone: no folder, no drive, no wildcard. One
+// pass over it, where splitting it and looking for wildcards made three over
+// each of a tray's slide names.
+bool is_bare_name(std::string_view pattern) {
+  static constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : std::string_view("\\/:*?")) stops[c] = true;
+    return stops;
+  }();
+  for (char c : pattern)
+    if (kStops[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
+}  // namespace
+
 void match_entries(Drives& drives, std::string_view pattern, MatchedEntries& out) {
-  std::string_view name = dos_name_part(pattern);
+  bool bare = is_bare_name(pattern);
+  std::string_view name = bare ? pattern : dos_name_part(pattern);
   std::string_view folder = pattern.substr(0, pattern.size() - name.size());
   out.names.clear();
-  out.drive = drives.drive_of(pattern);
+  out.drive = bare ? drives.current_drive() : drives.drive_of(pattern);
   // A bare name, or a drive and a name, is looked up in that drive's
   // current directory.
   if (folder.empty() || folder.back() == ':')
@@ -24,7 +45,7 @@ void match_entries(Drives& drives, std::string_view pattern, MatchedEntries& out
     out.host_dir = drives.host_path(folder);
   // Blanks after a pattern are not part of it, as they are not part of a name.
   std::string_view meant = without_trailing_blanks(name);
-  bool literal = !meant.empty() && !has_wildcards(meant) && meant.back() != '.';
+  bool literal = !meant.empty() && (bare || !has_wildcards(meant)) && meant.back() != '.';
   if (literal) {
     if (auto found = drives.find_name(out.host_dir, name)) out.names.push_back(std::move(*found));
     return;
