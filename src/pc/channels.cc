@@ -12,7 +12,7 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr char kEndOfData = 0x1A;
 }  // namespace
 
-int LineReader::peek() {
+int LineReader::refill() {
   while (pos_ == length_) {  // again when the first read held only a byte-order mark
     if (exhausted_) return -1;
     if (!buffer_) buffer_.reset(new char[kChunk + 1]);

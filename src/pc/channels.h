@@ -36,7 +36,11 @@ class LineReader {
  private:
   // The rest of read_line, into `line` unless it is null.
   void take_line(std::string* line);
-  int peek();
+  // The next byte, or -1 at the end. Inline where the buffer holds it: it is
+  // asked four times a line, and a tray may have 32,000.
+  int peek() { return pos_ < length_ ? static_cast<unsigned char>(buffer_[pos_]) : refill(); }
+  // peek() once the buffer is used up: reads on.
+  int refill();
   OpenFile& file_;
   // Left uninitialised: a channel is opened several times per tray, and
   // clearing the buffer each time would cost more than reading the file.
