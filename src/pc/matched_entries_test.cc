@@ -14,6 +14,17 @@ namespace {
 
 using test::ScratchDir;
 
+// A host that folds letter case and drops blanks after a name itself
+// (Windows) finds such a name as written; elsewhere it is found as the
+// folder holds it.
+#ifdef _WIN32
+constexpr bool kHostFolds = true;
+#else
+constexpr bool kHostFolds = false;
+#endif
+
+const char* as_held(const char* written, const char* held) { return kHostFolds ? written : held; }
+
 TEST(MatchEntries, EachFormOfPatternFindsItsEntries) {
   ScratchDir c, d;
   for (const char* name : {"A.GIF", "b.gif", "NOEXT", "SUB/C.GIF"}) c.write(name, "x");
@@ -26,11 +37,11 @@ TEST(MatchEntries, EachFormOfPatternFindsItsEntries) {
     std::vector<std::string> names;
   } cases[] = {
       {"A.GIF", c.path(), 'C', {"A.GIF"}},
-      {"a.gif", c.path(), 'C', {"A.GIF"}},
-      {"B.GIF  ", c.path(), 'C', {"b.gif"}},
+      {"a.gif", c.path(), 'C', {as_held("a.gif", "A.GIF")}},
+      {"B.GIF  ", c.path(), 'C', {as_held("B.GIF  ", "b.gif")}},
       {"NONE.GIF", c.path(), 'C', {}},
       {"D:A.GIF", d.path(), 'D', {"A.GIF"}},
-      {"d:a.gif", d.path(), 'D', {"A.GIF"}},
+      {"d:a.gif", d.path(), 'D', {as_held("a.gif", "A.GIF")}},
       {"SUB\\C.GIF", c / "SUB", 'C', {"C.GIF"}},
       {"\\SUB/C.GIF", c / "SUB", 'C', {"C.GIF"}},
       {"*.GIF", c.path(), 'C', {"A.GIF", "b.gif"}},
