@@ -27,6 +27,8 @@ constexpr size_t kChunk = 1 << 20;
 constexpr size_t kStretch = 32 << 20;
 // The verify compares mapped windows of this size.
 constexpr size_t kWindow = 4 << 20;
+// A file no larger is read back whole, without mapping.
+constexpr size_t kSmall = 64 << 10;
 
 // Starts writing out what has been copied since the last call, without
 // waiting for it. Only a head start for the flush: where the file system
@@ -100,7 +102,7 @@ int open_copy_source(const std::string& path) {
     ::close(fd);
     fail_errno("read", path, EACCES);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);  // of the flags it was opened with, F_SETFL changes only O_NONBLOCK
   return fd;
 }
 
@@ -126,9 +128,25 @@ void copy_contents(int in, int out, const std::string& path) {
 
 void start_writeback(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
+// Up to `size` bytes from the start of `fd`; a read short of them on a
+// file is its end.
+size_t read_start(int fd, char* buffer, size_t size, const std::string& path) {
+  for (;;) {
+    ssize_t n = pread(fd, buffer, size, 0);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) fail_errno("read back", path, errno);
+  }
+}
+
 // A window at a time: mapped, so nothing is copied out of the page cache,
-// and unmapped after each window, so memory stays a few MiB.
+// and unmapped after each window, so memory stays a few MiB. Files of up to
+// kSmall bytes are read whole instead, a call for each, where the windows
+// cost a dozen calls for a file of a few bytes.
 bool same_contents(int source, int copy, const std::string& path) {
+  auto x = buffer_for(kSmall + 1), y = buffer_for(kSmall + 1);
+  size_t length = read_start(source, x.get(), kSmall + 1, path);
+  if (length <= kSmall)
+    return read_start(copy, y.get(), kSmall + 1, path) == length && std::memcmp(x.get(), y.get(), length) == 0;
   struct stat a, b;
   if (fstat(source, &a) != 0 || fstat(copy, &b) != 0) fail_errno("read back", path, errno);
   if (a.st_size != b.st_size) return false;

@@ -1,5 +1,6 @@
 // COPY /V's read-back compare on real files: every window of the file is
-// compared, the last one too, and a size that differs is a difference.
+// compared, the last one too, a small file whole, and a size that differs is
+// a difference.
 #include "host/file_copy.h"
 
 #include <fcntl.h>
@@ -20,7 +21,8 @@ std::string with_byte(std::string bytes, size_t at, char c) {
 }
 
 TEST(SameContents, ComparesEveryByteOfEveryWindow) {
-  const std::string small = "abc", window(4 * kMiB, 'w'), over(4 * kMiB + 1, 'o');
+  // A file of up to 64 KiB is read back whole, a larger one a window at a time.
+  const std::string small = "abc", whole(64 * 1024, 'h'), window(4 * kMiB, 'w'), over(4 * kMiB + 1, 'o');
   struct Case {
     const char* what;
     std::string source, copy;
@@ -32,6 +34,11 @@ TEST(SameContents, ComparesEveryByteOfEveryWindow) {
       {"3 bytes, last byte differs", small, with_byte(small, 2, 'X'), false},
       {"3 bytes against 2", small, "ab", false},
       {"empty against 3 bytes", "", small, false},
+      {"64 KiB, equal", whole, whole, true},
+      {"64 KiB, last byte differs", whole, with_byte(whole, whole.size() - 1, 'X'), false},
+      {"64 KiB against 64 KiB + 1", whole, whole + "h", false},
+      {"64 KiB + 1 against 64 KiB", whole + "h", whole, false},
+      {"64 KiB + 1, equal", whole + "h", whole + "h", true},
       {"4 MiB, equal", window, window, true},
       {"4 MiB, first byte differs", window, with_byte(window, 0, 'X'), false},
       {"4 MiB, last byte differs", window, with_byte(window, window.size() - 1, 'X'), false},

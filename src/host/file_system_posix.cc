@@ -173,7 +173,9 @@ class PosixFileSystem : public FileSystem {
         struct stat st {};
         int bad = fstat(*fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
         if (bad) return close_for(fd, bad);
-        fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+        // The status flags it was opened with are known: of them, F_SETFL
+        // can change only O_NONBLOCK, so no F_GETFL is needed to keep the rest.
+        fcntl(*fd, F_SETFL, 0);
         return {};
       }
       case OpenMode::kWrite:
