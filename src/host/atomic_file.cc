@@ -85,11 +85,20 @@ bool is_temporary_name(std::string_view name) {
 AtomicReplacement::AtomicReplacement(const std::string& host_path, FileSystem& files, Links links,
                                      SweptFolders* swept)
     : files_(files), target_(links == Links::kFollow ? resolve_links(files, host_path) : host_path) {
-  std::string folder = folder_of(target_);
-  std::string name = name_of(target_);
   FileStatus st;
   // A link replaced itself is no file whose mode and owner are kept.
   bool existing = !(links == Links::kReplace && is_link(files_, target_)) && files_.status(target_, &st).ok();
+  start(existing, st, swept);
+}
+
+AtomicReplacement::AtomicReplacement(const ReplacementTarget& found, FileSystem& files, SweptFolders* swept)
+    : files_(files), target_(found.path) {
+  start(found.exists, found.status, swept);
+}
+
+void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders* swept) {
+  std::string folder = folder_of(target_);
+  std::string name = name_of(target_);
   // A device, a pipe or a folder would be swapped for a plain file.
   if (existing && st.type != FileType::kFile)
     fail("replace", target_,
@@ -174,12 +183,23 @@ void AtomicReplacement::commit(Durability durability) {
   }
 }
 
-Status replaceable(const std::string& host_path, FileSystem& files, Links links) {
-  if (links == Links::kReplace && is_link(files, host_path)) return files.check_writable(folder_of(host_path), true);
-  std::string target;
-  if (Status status = resolve_links(files, host_path, &target); !status.ok()) return status;
-  FileStatus st;
-  if (files.status(target, &st).ok()) {
+Status replaceable(const std::string& host_path, FileSystem& files, Links links, ReplacementTarget* found) {
+  ReplacementTarget unused;
+  if (!found) found = &unused;
+  *found = ReplacementTarget{.path = host_path, .exists = false, .status = {}};
+  // A name that is no link is its own file, and its own status is the
+  // file's: one look, where following links and then asking for the file's
+  // status take two.
+  FileStatus& st = found->status;
+  bool own = files.link_status(host_path, &st).ok();
+  if (own && st.link && links == Links::kReplace) return files.check_writable(folder_of(host_path), true);
+  if (own && st.link) {
+    if (Status status = resolve_links(files, host_path, &found->path); !status.ok()) return status;
+    own = files.status(found->path, &st).ok();
+  }
+  const std::string& target = found->path;
+  found->exists = own;
+  if (own) {
     // A device or a pipe would be swapped for a plain file, wherever it is.
     if (st.type == FileType::kFolder) return Status::of(std::errc::is_a_directory);
     if (st.type != FileType::kFile || st.read_only) return Status::of(std::errc::permission_denied);

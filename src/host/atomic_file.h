@@ -55,6 +55,14 @@ enum class Links {
   kReplace,
 };
 
+// What replaceable found of the file a replacement takes the place of, so
+// that the replacement made right after it need not look again.
+struct ReplacementTarget {
+  std::string path;  // where the links lead, or the link itself (Links::kReplace)
+  bool exists = false;  // a file whose permission bits and owner are kept
+  FileStatus status;    // where it exists
+};
+
 class AtomicReplacement {
  public:
   // Prepares to replace `host_path`. A symbolic link has its target replaced;
@@ -64,6 +72,9 @@ class AtomicReplacement {
   // (every time without one). Failures throw.
   explicit AtomicReplacement(const std::string& host_path, FileSystem& files = host_file_system(),
                              Links links = Links::kFollow, SweptFolders* swept = nullptr);
+  // Prepares to replace the file replaceable has just found, as above,
+  // without looking at it again.
+  AtomicReplacement(const ReplacementTarget& found, FileSystem& files, SweptFolders* swept);
   ~AtomicReplacement();  // without commit: the temporary file is removed
   AtomicReplacement(const AtomicReplacement&) = delete;
   AtomicReplacement& operator=(const AtomicReplacement&) = delete;
@@ -83,6 +94,7 @@ class AtomicReplacement {
   void commit(Durability durability = Durability::kOnDisk);
 
  private:
+  void start(bool existing, const FileStatus& st, SweptFolders* swept);
   void link_unnamed();
   void create_named_temporary();
 
@@ -96,8 +108,10 @@ class AtomicReplacement {
 // Whether `host_path` could be replaced by AtomicReplacement, tested without
 // creating anything: the folder must be writable, and an existing target must
 // be writable as opening it for writing would require, and not read-only
-// (FileStatus::read_only), which binds root too.
-Status replaceable(const std::string& host_path, FileSystem& files = host_file_system(), Links links = Links::kFollow);
+// (FileStatus::read_only), which binds root too. `found`, when given, gets
+// what it found of the file, for the AtomicReplacement that follows.
+Status replaceable(const std::string& host_path, FileSystem& files = host_file_system(), Links links = Links::kFollow,
+                   ReplacementTarget* found = nullptr);
 
 // The whole replacement at once.
 void replace_file(const std::string& host_path, std::string_view content, FileSystem& files = host_file_system(),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/fake_file_system.h"
@@ -88,6 +89,55 @@ TEST(AtomicReplacement, SweepsADeadRunsLeftoversOnceARun) {
   replace_file(dir / "A.TXT", "three", *files);
   EXPECT_FALSE(dir.exists(leftover));
   EXPECT_EQ(dir.read("A.TXT"), "three");
+}
+
+// The replacement made right after replaceable takes what it found: the
+// file behind a link, the permission bits to keep, and whether there is a
+// file at all. A name that is no link is looked at once, by its own status.
+TEST(AtomicReplacement, AfterReplaceableLooksAtAPlainNameOnce) {
+  struct Case {
+    const char* what;
+    bool link;     // the name is a link to TARGET
+    bool missing;  // nothing there yet
+    int looks;     // the looks at the name replaceable and the replacement make
+  } cases[] = {
+      {"a file", false, false, 1},
+      {"a name not made yet", false, true, 1},
+      {"a link to a file", true, false, 3},  // its status, its target, and the link rule's look
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    std::string name = c.link ? "LINK" : "TARGET";
+    if (!c.missing) {
+      dir.write("TARGET", "old\r\n");
+      ASSERT_EQ(chmod((dir / "TARGET").c_str(), 0640), 0);
+    }
+    if (c.link) {
+      ASSERT_EQ(symlink("TARGET", (dir / "LINK").c_str()), 0);
+    }
+    Fake files;
+    ReplacementTarget found;
+    ASSERT_TRUE(replaceable(dir / name, files, Links::kFollow, &found).ok());
+    EXPECT_EQ(found.path, dir / "TARGET");
+    EXPECT_EQ(found.exists, !c.missing);
+    AtomicReplacement replacement(found, files, nullptr);
+    replacement.write("new\r\n");
+    replacement.commit();
+    EXPECT_EQ(dir.read("TARGET"), "new\r\n");
+    if (c.link) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK"));
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "TARGET").c_str(), &st), 0);
+    if (!c.missing) {
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    int looks = 0;
+    for (Fake::Op op : {Fake::kStatus, Fake::kLinkStatus, Fake::kReadLink, Fake::kNameExists})
+      looks += files.count(op, dir / name);
+    EXPECT_EQ(looks, c.looks);
+  }
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ void Session::say(std::string_view line) {
     output_failure = output->write(text);
 }
 
-void require_replaceable(Drives& drives, std::string_view operation, const std::string& host, Links links) {
-  if (Status status = replaceable(host, drives.files(), links); !status.ok()) fail_making(operation, host, status);
+void require_replaceable(Drives& drives, std::string_view operation, const std::string& host, Links links,
+                         ReplacementTarget* found) {
+  if (Status status = replaceable(host, drives.files(), links, found); !status.ok())
+    fail_making(operation, host, status);
 }
 
 void fail_making(std::string_view operation, const std::string& host, const Status& status) {

@@ -49,9 +49,10 @@ int run_program(Session& session, const std::string& name, const Arguments& args
 // file: a file that cannot be made for lack of its folder is a path problem.
 [[noreturn]] void fail_making(std::string_view operation, const std::string& host, const Status& status);
 
-// Fails as fail_making does unless the file could be replaced whole.
+// Fails as fail_making does unless the file could be replaced whole;
+// `found` gets what was found of it (replaceable).
 void require_replaceable(Drives& drives, std::string_view operation, const std::string& host,
-                         Links links = Links::kFollow);
+                         Links links = Links::kFollow, ReplacementTarget* found = nullptr);
 
 // The message for a failure: the DOS text of its errno, or its own text.
 std::string message_for(const std::exception& failure);

@@ -46,8 +46,9 @@ void copy_file(Drives& drives, const Options& options) {
   std::string destination = destination_path(drives, dos_destination, source);
   if (same_host_file(drives.files(), source, destination)) fail("File cannot be copied onto itself");
   // A read-only file is refused, also to root.
-  require_replaceable(drives, "create", destination);
-  auto out = std::make_unique<AtomicReplacement>(destination, drives.files(), Links::kFollow, &drives.swept_folders());
+  ReplacementTarget found;
+  require_replaceable(drives, "create", destination, Links::kFollow, &found);
+  auto out = std::make_unique<AtomicReplacement>(found, drives.files(), &drives.swept_folders());
   copy_contents(in, out->file(), destination);
   // Writing the copy out starts now and goes on while it is verified.
   start_writeback(out->file());

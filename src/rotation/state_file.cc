@@ -37,8 +37,10 @@ std::string state_file_stem(const std::string& tray_file_name) {
 void replace_state_file(RunState& s, std::string_view line,
                         AtomicReplacement::Durability durability = AtomicReplacement::Durability::kOnDisk) {
   std::string host = s.drives.host_path(s.state_file_path);
-  if (Status status = replaceable(host, s.drives.files()); !status.ok()) fail("open for writing", host, status);
-  AtomicReplacement replacement(host, s.drives.files(), Links::kFollow, &s.drives.swept_folders());
+  ReplacementTarget found;
+  if (Status status = replaceable(host, s.drives.files(), Links::kFollow, &found); !status.ok())
+    fail("open for writing", host, status);
+  AtomicReplacement replacement(found, s.drives.files(), &s.drives.swept_folders());
   replacement.write(std::string(line) + "\r\n");
   s.drives.change_file(replacement.target(), [&] { replacement.commit(durability); });
 }
