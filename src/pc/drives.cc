@@ -342,10 +342,14 @@ void Drives::change_directory(std::string_view dos_path) {
   std::vector<std::string> parts = resolve(dos_path, &letter);
   std::string host = join_host_path(parts);
   if (below_drive_folder(parts, letter)) check_path(host);
-  FileStatus st;
-  if (Status status = files_->status(host, &st); !status.ok()) fail("change directory to", host, status);
-  if (st.type != FileType::kFolder) fail("change directory to", host, std::errc::not_a_directory);
-  if (Status status = files_->change_directory(host); !status.ok()) fail("change directory to", host, status);
+  // Only a folder can be entered, so only a change that fails needs the
+  // status that tells why: the run enters the tray folder twice a tray.
+  if (Status changed = files_->change_directory(host); !changed.ok()) {
+    FileStatus st;
+    if (Status status = files_->status(host, &st); !status.ok()) fail("change directory to", host, status);
+    if (st.type != FileType::kFolder) fail("change directory to", host, std::errc::not_a_directory);
+    fail("change directory to", host, changed);
+  }
   set_current_directory(upper_case(letter), drive(letter), std::move(parts), true);
   current_ = letter;
 }

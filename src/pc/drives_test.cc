@@ -316,6 +316,38 @@ TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {
   EXPECT_EQ(drives.current_directory('C').value(), "C:\\home");
 }
 
+// Entering a folder costs the change itself, not a status of the folder
+// first; a change that fails still tells why, as "not a directory" for a file.
+TEST(Drives, ChangingDirectoryAsksForAStatusOnlyWhenItFails) {
+  using Fake = test::FakeFileSystem;
+  ScratchDir c;
+  c.mkdir("home");
+  c.mkdir("trays");
+  c.write("home/file", "x");
+  WorkingDirectory wd(c / "home");
+  Fake files;
+  Drives drives("C=" + c.path(), c / "home", files);
+  // The first time, the walk checks each folder, once a run. (Names in
+  // their host letter case: a case-blind lookup reads the folder.)
+  drives.change_directory("C:\\trays");
+  drives.change_directory("C:\\home");
+  int walked = files.count(Fake::kStatus);
+  for (int i = 0; i < 3; ++i) {
+    drives.change_directory("C:\\trays");
+    EXPECT_EQ(std::filesystem::current_path(), c / "trays");
+    drives.change_directory("C:\\home");
+    EXPECT_EQ(std::filesystem::current_path(), c / "home");
+  }
+  EXPECT_EQ(files.count(Fake::kStatus), walked);
+  try {
+    drives.change_directory("C:\\home\\file");
+    ADD_FAILURE() << "a file was entered";
+  } catch (const Failure& failure) {
+    EXPECT_TRUE(failure.status().is(std::errc::not_a_directory)) << failure.what();
+  }
+  EXPECT_EQ(files.count(Fake::kStatus, c / "home/file"), 1);
+}
+
 }  // namespace
 }  // namespace kestrel
 
