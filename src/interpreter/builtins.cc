@@ -30,6 +30,7 @@ Builtin find_builtin(std::string_view name) {
 void Session::say(std::string_view line) {
   std::string text(line);
   text += "\r\n";
+  if (discard_output) return;
   if (!output)
     console.write(text);
   else if (output_failure.ok())

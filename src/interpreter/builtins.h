@@ -25,6 +25,9 @@ struct Session {
   Console& console;
   OpenFile* input = nullptr;
   OpenFile* output = nullptr;
+  // The output goes to the null device: a built-in's is thrown away without
+  // opening it.
+  bool discard_output = false;
   // The first write to the redirected output that failed (a full disk);
   // nothing more is written there.
   Status output_failure{};

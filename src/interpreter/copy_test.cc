@@ -282,6 +282,24 @@ TEST_F(InProcessCopy, TheCopyIsFlushedBeforeItIsRenamedOverTheDestination) {
   EXPECT_EQ(files.replacement_fault(c / "SHOW/NOW.GIF"), "");
 }
 
+// What a built-in says to NUL is thrown away without opening the device:
+// its report and its complaints alike, and a copy to NUL copies nothing.
+TEST_F(InProcessCopy, OutputToNulOpensNothing) {
+  c.write("TRAYS/PIC2.GIF", "new picture");
+  c.mkdir("SHOW");
+  Drives drives("C=" + c.path(), c.path(), files);
+  for (const char* line : {"COPY /Y /V C:\\TRAYS\\PIC2.GIF C:\\SHOW\\NOW.GIF > NUL",
+                           "COPY /Y /V C:\\TRAYS\\NOPE.GIF C:\\SHOW\\NOPE.GIF >nul.txt",
+                           "COPY C:\\TRAYS\\PIC2.GIF NUL > C:\\SHOW\\NUL"}) {
+    int status = command::interpret(line, drives, Environment(), console);
+    EXPECT_EQ(status, std::string(line).find("NOPE") == std::string::npos ? 0 : 1) << line;
+  }
+  EXPECT_EQ(console.out, "");
+  EXPECT_EQ(c.read("SHOW/NOW.GIF"), "new picture");
+  EXPECT_EQ(files.count(FakeFileSystem::kOpenStream), 0);
+  EXPECT_FALSE(c.exists("SHOW/NUL"));
+}
+
 TEST_F(InProcessCopy, ARefusedReplacementKeepsTheOldDestination) {
   struct Case {
     const char* what;

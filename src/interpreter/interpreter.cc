@@ -25,6 +25,7 @@ struct Opened {
   // one) is no listing, and the file it would replace stays as it was.
   void end_output(Session& s) {
     s.output = nullptr;
+    s.discard_output = false;
     output.close();
     if (whole && s.output_failure.ok()) whole->commit(AtomicReplacement::Durability::kVisibleOnly);
     whole.reset();  // without the commit, the temporary file goes
@@ -64,6 +65,13 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
   if (whole && r.kind == Redirection::kOutput && !null &&
       (is_link(s.drives.files(), host) || is_file_or_missing(s.drives.files(), host)))
     return redirect_whole(s, host, opened);
+  // What a built-in writes to the null device is thrown away as it would
+  // be there, without the calls that open, write and close the device.
+  if (whole && !input && null) {
+    opened.end_output(s);
+    s.discard_output = true;
+    return;
+  }
   // Through a link at the name only as the link rule allows.
   if (!null) s.drives.check_path(host);
   StreamMode mode = input ? StreamMode::kInput : r.kind == Redirection::kAppend ? StreamMode::kAppend

@@ -78,9 +78,12 @@ std::optional<std::string> find_program(Drives& drives, const Environment& env, 
     return find_in(drives, folder, st, name_of(host));
   }
   // A folder listed twice, or twice under two names (/bin and /usr/bin),
-  // holds nothing new the second time.
+  // holds nothing new the second time; listed twice by one name, it is not
+  // even looked at again.
   std::set<std::pair<uint64_t, uint64_t>> searched;
+  std::set<std::string> named;
   for (const auto& folder : search_folders(drives, env)) {
+    if (!named.insert(folder).second) continue;
     FileStatus st;
     if (!drives.files().status(folder, &st).ok() || st.type != FileType::kFolder) continue;
     if (!searched.insert({st.id.device, st.id.inode}).second) continue;

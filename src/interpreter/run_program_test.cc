@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "interpreter/interpreter.h"
+#include "pc/drives.h"
+#include "support/fake_file_system.h"
 #include "support/interpreter_process.h"
 #include "support/scratch_dir.h"
 
@@ -87,6 +90,26 @@ TEST_F(RunProgram, CaseBlindSearchOfRepeatedAndLinkedFolders) {
     EXPECT_EQ(run("other", path).out, "other\n") << path;
   }
   EXPECT_EQ(run("OTHER", c / "NOTHING:" + c / "LINKED").out, "other\n");
+}
+
+// A folder PATH names twice by one name is looked at once for a command:
+// the search of PATH is made for every command a run starts.
+TEST_F(RunProgram, AFolderNamedTwiceIsLookedAtOnce) {
+  struct Console : command::Console {
+    void write(std::string_view text) override { out += text; }
+    int run(const std::vector<std::string>&, const OpenFile*, const OpenFile*) override { return 127; }
+    std::string out;
+  } console;
+  c.mkdir("BIN");
+  c.mkdir("TOOLS");
+  FakeFileSystem files;
+  Drives drives("C=" + c.path(), c / "HOME", files);
+  Environment env;
+  env.set("PATH", c / "BIN:" + c / "TOOLS:" + c / "BIN");
+  EXPECT_EQ(command::interpret("NOSUCH", drives, env, console), 1);
+  EXPECT_EQ(console.out, "Bad command or file name\r\n");
+  EXPECT_EQ(files.count(FakeFileSystem::kStatus, c / "BIN"), 1);
+  EXPECT_EQ(files.count(FakeFileSystem::kStatus, c / "TOOLS"), 1);
 }
 
 TEST_F(RunProgram, ProgramPathsAndRedirections) {
