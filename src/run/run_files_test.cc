@@ -166,8 +166,8 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     int state;
     int most;
   } cases[] = {
-      {"first runs", kNoState, 48},
-      {"later runs", 2, 39},
+      {"first runs", kNoState, 39},
+      {"later runs", 2, 33},
   };
   auto lookups = [](int trays, int state) {
     test::ScratchDir dir;
