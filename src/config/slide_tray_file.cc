@@ -99,12 +99,11 @@ struct Destination {
 Destination destination_of(RunState& s) {
   Destination destination;
   try {
-    FileSystem& files = s.drives.files();
     std::string host = s.drives.host_path(s.destination);
     FileStatus status;
-    destination.place = place_of(files, host, &status);
+    destination.place = s.drives.place_of(host, &status);
     std::string end;
-    if (destination.place.exists && follow_links(files, host, &end)) {
+    if (destination.place.exists && s.drives.follow_links(host, &end)) {
       destination.name = name_of(end);
       destination.one_name = status.links == 1;
     }

@@ -28,7 +28,7 @@ struct Options {
 std::string destination_path(Drives& drives, const std::string& dos, const std::string& source) {
   std::string host = drives.host_path(dos);
   FileStatus st;
-  bool exists = drives.files().status(host, &st).ok();
+  bool exists = drives.status(host, &st).ok();
   if (exists && st.type == FileType::kFolder) host = path_in(host, name_of(source));
   // Written only where the run may act, through a link only as the rule allows.
   drives.check_path(host);

@@ -119,7 +119,7 @@ bool Channels::open_for_probe(int channel, std::string_view dos_path) {
   // A link that leads nowhere yet is followed to the name it would make.
   std::string end;
   FileStatus unused;
-  if (follow_links(files_, host, &end) && files_.status(end, &unused).kind == ErrorKind::kNotFound) {
+  if (drives_.follow_links(host, &end) && drives_.status(end, &unused).kind == ErrorKind::kNotFound) {
     Status may_make = files_.check_writable(folder_of(end), true);
     if (!may_make.ok()) fail("open for writing", host, may_make);
     return false;

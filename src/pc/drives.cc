@@ -295,6 +295,8 @@ Status Drives::name_status(const std::string& host_path, int depth) {
     recent_path_.clear();
   } else if (!files_->link_status(host_path, &own).ok()) {
     return act;
+  } else {
+    keep_look(host_path, own);
   }
   if (own.link) {
     std::string leads_to;
@@ -454,12 +456,50 @@ Drives::TrayRecord::~TrayRecord() {
 void Drives::forget_resolved() {
   resolved_->names.clear();
   resolved_->places.clear();
+  resolved_->statuses.clear();
+  resolved_->looks.clear();
 }
 
-FilePlace Drives::place_of(const std::string& host_path) {
-  if (resolved_->live == 0) return kestrel::place_of(*files_, host_path);
+void Drives::keep_look(const std::string& host_path, const FileStatus& own) {
+  if (resolved_->live > 0) resolved_->looks.insert_or_assign(host_path, own);
+}
+
+const FileStatus* Drives::plain_look(const std::string& host_path) const {
+  if (resolved_->live == 0) return nullptr;
+  auto look = resolved_->looks.find(host_path);
+  return look == resolved_->looks.end() || look->second.link ? nullptr : &look->second;
+}
+
+Status Drives::status(const std::string& host_path, FileStatus* out) {
+  if (const FileStatus* look = plain_look(host_path)) {
+    *out = *look;
+    return {};
+  }
+  return files_->status(host_path, out);
+}
+
+bool Drives::follow_links(const std::string& host_path, std::string* end) {
+  if (plain_look(host_path)) {
+    *end = host_path;
+    return true;
+  }
+  return kestrel::follow_links(*files_, host_path, end);
+}
+
+FilePlace Drives::place_of(const std::string& host_path, FileStatus* found) {
+  if (resolved_->live == 0) return kestrel::place_of(*files_, host_path, found);
   auto [kept, added] = resolved_->places.try_emplace(host_path);
-  if (added) kept->second = kestrel::place_of(*files_, host_path);
+  if (added) {
+    FileStatus status;
+    if (const FileStatus* look = plain_look(host_path)) {
+      status = *look;
+      kept->second = FilePlace{.exists = true, .id = status.id, .name = {}};
+    } else {
+      kept->second = kestrel::place_of(*files_, host_path, &status);
+    }
+    if (kept->second.exists) resolved_->statuses.insert_or_assign(host_path, status);
+  }
+  if (found && kept->second.exists) *found = resolved_->statuses[host_path];
   return kept->second;
 }
 
@@ -508,6 +548,7 @@ bool Drives::exists_now(const std::string& host_dir, std::string_view name) {
   recent_path_ = path_in(host_dir, name);
   recent_found_ = files_->link_status(recent_path_, &recent_).ok();
   if (!recent_found_) recent_path_.clear();
+  else keep_look(recent_path_, recent_);
   return recent_found_;
 }
 

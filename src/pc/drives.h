@@ -147,8 +147,18 @@ class Drives {
   void forget_resolved();
 
   // Where `host_path` leads (place_of), kept as the names are while a
-  // TrayRecord lives.
-  FilePlace place_of(const std::string& host_path);
+  // TrayRecord lives. `found`, when given, gets the file's status where it
+  // exists.
+  FilePlace place_of(const std::string& host_path, FileStatus* found = nullptr);
+
+  // The status of the file `host_path` leads to, and the end of its chain
+  // of links (kestrel::follow_links), as the files' own calls give them;
+  // while a TrayRecord lives, a name the record's lookups or walks found to
+  // be no link is answered from that look: its own status is the file's,
+  // and it leads to itself. The walk itself never takes its answer from
+  // these looks.
+  Status status(const std::string& host_path, FileStatus* out);
+  bool follow_links(const std::string& host_path, std::string* end);
 
   // Free bytes on the file system holding `host_dir`; 0 when unknown.
   uint64_t free_bytes(const std::string& host_dir);
@@ -274,7 +284,15 @@ class Drives {
     int live = 0;
     std::unordered_map<std::string, std::optional<std::string>> names;
     std::unordered_map<std::string, FilePlace> places;
+    std::unordered_map<std::string, FileStatus> statuses;  // of kept places that exist
+    // The link statuses of the names looked at, by host path, for those
+    // that exist.
+    std::unordered_map<std::string, FileStatus> looks;
   };
+  // Keeps a look at the name `host_path` while a TrayRecord lives.
+  void keep_look(const std::string& host_path, const FileStatus& own);
+  // The look kept at `host_path` when it found a name that is no link.
+  const FileStatus* plain_look(const std::string& host_path) const;
   std::shared_ptr<Resolved> resolved_;
   // The last name find_name found, and its link status.
   std::string recent_path_;

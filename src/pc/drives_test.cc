@@ -247,6 +247,61 @@ TEST(Drives, ATrayRecordKeepsNamesUntilTheRunChangesSomething) {
   EXPECT_EQ(looks(), ended + 2) << "each lookup looks without a record";
 }
 
+// While a tray's record lives, a name its lookup or its walk found to be no
+// link answers for its place, its status and the end of its links without
+// another call; a link is followed through the host, and forget_resolved
+// (the run's own change, a command, a trap) or the record's end make the
+// next question look again. The walk looks at the name each time.
+TEST(Drives, ATrayRecordAnswersFromItsOwnLooksAtNamesThatAreNoLinks) {
+  ScratchDir c;
+  c.mkdir("SHOW");
+  c.write("SHOW/NOW.GIF", "slide");
+  ASSERT_EQ(symlink("NOW.GIF", (c / "SHOW/LINK.GIF").c_str()), 0);
+  using Fake = test::FakeFileSystem;
+  Fake files;
+  Drives drives("C=" + c.path(), c.path(), files);
+  std::string now = c / "SHOW/NOW.GIF", link = c / "SHOW/LINK.GIF";
+  auto calls = [&](const std::string& path) {
+    int n = 0;
+    for (Fake::Op op : {Fake::kStatus, Fake::kLinkStatus, Fake::kReadLink}) n += files.count(op, path);
+    return n;
+  };
+  auto ask = [&](const std::string& path) {
+    FileStatus st;
+    std::string end;
+    EXPECT_TRUE(drives.status(path, &st).ok());
+    EXPECT_EQ(st.type, FileType::kFile);
+    EXPECT_TRUE(drives.follow_links(path, &end));
+    EXPECT_EQ(end, now);
+    FileStatus found;
+    EXPECT_TRUE(drives.place_of(path, &found).exists);
+    EXPECT_EQ(found.id, st.id);
+  };
+  {
+    Drives::TrayRecord record(drives);
+    EXPECT_EQ(drives.host_path("C:\\SHOW\\NOW.GIF"), now);
+    EXPECT_EQ(calls(now), 1);
+    ask(now);
+    EXPECT_EQ(calls(now), 1) << "answered from the lookup's look";
+    drives.check_path(now);
+    EXPECT_EQ(calls(now), 1) << "the walk takes the lookup's look once, just after it";
+    drives.check_path(now);
+    EXPECT_EQ(calls(now), 2) << "the walk looks again";
+    EXPECT_EQ(drives.host_path("C:\\SHOW\\LINK.GIF"), link);
+    int before = calls(link);
+    ask(link);
+    EXPECT_GT(calls(link), before) << "a link is followed through the host";
+    drives.forget_resolved();
+    before = calls(now);
+    ask(now);
+    EXPECT_GT(calls(now), before) << "forgotten";
+  }
+  int before = calls(now);
+  EXPECT_EQ(drives.host_path("C:\\SHOW\\NOW.GIF"), now);
+  ask(now);
+  EXPECT_GE(calls(now), before + 3) << "nothing is kept without a record";
+}
+
 TEST(Drives, ASnapshotReadsAFolderOnceForManyLookups) {
   ScratchDir c;
   std::vector<std::string> names;

@@ -49,7 +49,7 @@ void open_destination(RunState& s, std::string_view path) {
 bool became_folder(RunState& s) {
   FileStatus status;
   return !names_null_device(s.destination) &&
-         s.drives.files().status(s.drives.host_path(s.destination), &status).ok() &&
+         s.drives.status(s.drives.host_path(s.destination), &status).ok() &&
          status.type == FileType::kFolder;
 }
 
