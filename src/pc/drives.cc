@@ -12,6 +12,7 @@ namespace kestrel {
 
 std::vector<std::string_view> split_dos_path(std::string_view path) {
   std::vector<std::string_view> parts;
+  parts.reserve(4);  // room for the usual path at once: a run splits some twenty a tray
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
     bool sep = i == path.size() || path[i] == '/' || path[i] == '\\';
@@ -178,7 +179,7 @@ std::optional<std::string> Drives::current_directory(char letter) const {
   return d.cwd_dos;
 }
 
-std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_letter) {
+std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_letter, std::string* host) {
   char letter = drive_of(dos_path);
   if (names_drive(dos_path)) dos_path.remove_prefix(2);
   Drive& d = drive(letter);
@@ -186,6 +187,9 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
   std::vector<std::string> parts = absolute ? d.root : d.cwd;
   size_t floor = absolute || d.inside ? d.root.size() : 0;
   std::vector<std::string_view> written = split_dos_path(dos_path);
+  // The host path of `parts`, kept as they grow rather than joined anew for
+  // each name.
+  std::string dir = join_host_path(parts);
   for (size_t i = 0; i < written.size(); ++i) {
     std::string_view part = written[i];
     // Blanks after a name are no part of it, so ". " and ".. " are "." and
@@ -193,10 +197,12 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
     std::string_view meant = without_trailing_blanks(part);
     if (meant == ".") continue;
     if (meant == "..") {
-      if (parts.size() > floor) parts.pop_back();
+      if (parts.size() > floor) {
+        parts.pop_back();
+        dir = join_host_path(parts);
+      }
       continue;
     }
-    std::string dir = join_host_path(parts);
     // A folder on the way is looked up once a run: a run asks for the
     // tray's folder and the show folder a score of times a tray.
     bool folder = i + 1 < written.size();
@@ -205,6 +211,7 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
       auto [place, added] = folder_names_->try_emplace(path_in(dir, part));
       if (!added) {
         parts.push_back(place->second);
+        dir = path_in(dir, parts.back());
         continue;
       }
       known = &place->second;
@@ -213,9 +220,13 @@ std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_
     std::string_view name = found ? std::string_view(*found) : without_trailing_blanks(part);
     if (!found && known) folder_names_->erase(path_in(dir, part));  // asked again, in case it is made
     else if (known) *known = name;
-    if (!name.empty()) parts.emplace_back(name);
+    if (!name.empty()) {
+      parts.emplace_back(name);
+      dir = path_in(dir, parts.back());
+    }
   }
   if (drive_letter) *drive_letter = letter;
+  if (host) *host = std::move(dir);
   return parts;
 }
 
@@ -223,7 +234,11 @@ bool Drives::below_drive_folder(const std::vector<std::string>& parts, char lett
   return starts_with(parts, drive(letter).root);
 }
 
-std::string Drives::host_path(std::string_view dos_path) { return join_host_path(resolve(dos_path, nullptr)); }
+std::string Drives::host_path(std::string_view dos_path) {
+  std::string host;
+  resolve(dos_path, nullptr, &host);
+  return host;
+}
 
 
 std::string Drives::host_path_for_writing(std::string_view dos_path) {

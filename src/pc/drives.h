@@ -256,7 +256,7 @@ class Drives {
   bool below_drive_folder(const std::vector<std::string>& parts, char letter) const;
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
-  std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter);
+  std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter, std::string* host = nullptr);
   // What is known of a folder; the one asked for last is found again
   // without hashing its path, as the slide check asks for one folder
   // 20,000 times.
