@@ -55,8 +55,13 @@ void Screen::put(Glyph glyph) {
 }
 
 void Screen::print(std::string_view text) {
-  // As put() byte by byte, a row's worth at a time: the slide check draws
-  // three lines for each slide.
+  // Without cells, text that fits the row only moves the cursor: the slide
+  // check prints five pieces for each slide.
+  if (!cells_kept_ && !pending_wrap_ && text.size() < static_cast<size_t>(kCols - col_ + 1)) {
+    col_ += static_cast<int>(text.size());
+    return;
+  }
+  // As put() byte by byte, a row's worth at a time.
   while (!text.empty()) {
     if (pending_wrap_) line_feed();
     size_t room = static_cast<size_t>(kCols - col_ + 1);
