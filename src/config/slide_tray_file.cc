@@ -123,7 +123,7 @@ void refuse_destination_among(RunState& s, const Destination& destination, const
   for (const auto& name : slides.names) {
     bool may_be = !destination.one_name || equal_ignoring_case(name, destination.name) ||
                   s.drives.may_be_link(slides.host_dir, name);
-    if (may_be && place_of(s.drives.files(), path_in(slides.host_dir, name)) == destination.place)
+    if (may_be && s.drives.place_of(path_in(slides.host_dir, name)) == destination.place)
       refuse_own_destination(s);
   }
 }

@@ -44,7 +44,9 @@ void copy_file(Drives& drives, const Options& options) {
   if (names_null_device(dos_destination)) return;
   if (has_wildcards(dos_destination)) fail("Invalid filename");
   std::string destination = destination_path(drives, dos_destination, source);
-  if (same_host_file(drives.files(), source, destination)) fail("File cannot be copied onto itself");
+  // As the tray's record keeps them: the looks that found the two names
+  // just now tell where they lead.
+  if (drives.place_of(source) == drives.place_of(destination)) fail("File cannot be copied onto itself");
   // A read-only file is refused, also to root.
   ReplacementTarget found;
   require_replaceable(drives, "create", destination, Links::kFollow, &found);

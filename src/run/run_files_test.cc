@@ -166,8 +166,8 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     int state;
     int most;
   } cases[] = {
-      {"first runs", kNoState, 35},
-      {"later runs", 2, 28},
+      {"first runs", kNoState, 34},
+      {"later runs", 2, 27},
   };
   auto lookups = [](int trays, int state) {
     test::ScratchDir dir;
