@@ -35,9 +35,10 @@ std::string tray_name(int tray) {
 
 // A home of `trays` linear trays of three slides, all in TRAYS, each with
 // its own destination in SHOW. Each state file names the tray's slide
-// `state`; 0: it holds an empty line; kNoState: there is none.
+// `state`; 0: it holds an empty line; kNoState: there is none. With
+// `shown`, each destination holds the tray's first slide already.
 constexpr int kNoState = -1;
-void make_home(const test::ScratchDir& dir, int trays, int state) {
+void make_home(const test::ScratchDir& dir, int trays, int state, bool shown = false) {
   std::string config;
   dir.mkdir("SHOW");
   for (int t = 1; t <= trays; ++t) {
@@ -50,6 +51,7 @@ void make_home(const test::ScratchDir& dir, int trays, int state) {
       dir.write("TRAYS/" + slide, "slide " + std::to_string(s) + " of " + tray + "\r\n");
     }
     dir.write("TRAYS/" + tray + ".TRY", lines);
+    if (shown) dir.write("SHOW/" + tray + ".TXT", "slide 1 of " + tray + "\r\n");
     if (state > 0) dir.write("TRAYS/" + tray + ".DAT", tray + "-" + std::to_string(state) + ".TXT\r\n");
     if (state == 0) dir.write("TRAYS/" + tray + ".DAT", "\r\n");
   }
@@ -165,13 +167,15 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     const char* what;
     int state;
     int most;
+    bool shown;  // each destination there already
   } cases[] = {
-      {"first runs", kNoState, 34},
-      {"later runs", 2, 27},
+      {"first runs", kNoState, 34, false},
+      {"later runs", 2, 27, false},
+      {"later runs, each destination there", 2, 19, true},
   };
-  auto lookups = [](int trays, int state) {
+  auto lookups = [](int trays, int state, bool shown) {
     test::ScratchDir dir;
-    make_home(dir, trays, state);
+    make_home(dir, trays, state, shown);
     age_folders(dir);
     Fake files;
     EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
@@ -182,7 +186,7 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    int per_tray = (lookups(20, c.state) - lookups(10, c.state)) / 10;
+    int per_tray = (lookups(20, c.state, c.shown) - lookups(10, c.state, c.shown)) / 10;
     EXPECT_LE(per_tray, c.most) << "lookups per tray";
   }
 }
