@@ -10,6 +10,12 @@ HostFileSystemOptions host_file_system_options(const Environment& env) {
   return {.named_temporaries_only = env.has("KESTREL_NAMED_TEMPORARIES")};
 }
 
+Status FileSystem::open_no_follow(const std::string& path, OpenMode mode, int* fd) {
+  FileStatus own;
+  if (link_status(path, &own).ok() && own.link) return Status::of(std::errc::too_many_symbolic_link_levels);
+  return open(path, mode, fd);
+}
+
 Status follow_links(FileSystem& files, const std::string& path, std::string* end,
                     const std::function<Status(const std::string& link)>& allowed) {
   std::string current = path;

@@ -111,6 +111,11 @@ class FileSystem : public Clock {
 
   // -- Open files, by the host's descriptor number
   virtual Status open(const std::string& path, OpenMode mode, int* fd) = 0;
+  // The same, except that a symbolic link at `path` itself is not
+  // followed: the open fails (on POSIX, ELOOP) and opens nothing, so that
+  // one call both opens a name and tells it is no link. Here, a look at the
+  // name and then the open, for a host that cannot do both at once.
+  virtual Status open_no_follow(const std::string& path, OpenMode mode, int* fd);
   virtual Status open_stream(const std::string& path, StreamMode mode, int* fd) = 0;
   // Reads up to `size` bytes; 0 in `*got` at the end of the file.
   virtual Status read(int fd, char* buffer, size_t size, size_t* got) = 0;

@@ -162,8 +162,14 @@ class PosixFileSystem : public FileSystem {
 
   Status change_directory(const std::string& path) override { return result(chdir(path.c_str()) == 0); }
 
-  Status open(const std::string& path, OpenMode mode, int* fd) override {
-    constexpr int kAlways = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  Status open(const std::string& path, OpenMode mode, int* fd) override { return open_with(path, mode, 0, fd); }
+
+  Status open_no_follow(const std::string& path, OpenMode mode, int* fd) override {
+    return open_with(path, mode, O_NOFOLLOW, fd);
+  }
+
+  Status open_with(const std::string& path, OpenMode mode, int flags, int* fd) {
+    const int kAlways = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags;
     switch (mode) {
       case OpenMode::kRead: {
         // Non-blocking, so a named pipe cannot stall the open; blocking

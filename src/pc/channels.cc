@@ -97,9 +97,9 @@ void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mod
   if (is_open(channel)) fail("file channel already open");
   std::string host = mode == OpenMode::kRead ? drives_.host_path(dos_path) : drives_.host_path_for_writing(dos_path);
   // Opened through the host's own links only where the link rule allows.
-  if (host != kNullDevice) drives_.check_path(host);
   OpenFile file;
-  if (Status status = open_file(files_, host, mode, &file); !status.ok()) fail(operation, host, status);
+  Status status = host != kNullDevice ? drives_.open_checked(host, mode, &file) : open_file(files_, host, mode, &file);
+  if (!status.ok()) fail(operation, host, status);
   Open& open = slot(channel);
   open.file = std::move(file);
   open.host_path = std::move(host);

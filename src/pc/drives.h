@@ -91,6 +91,11 @@ class Drives {
   void check_path(const std::string& host_path);
   // Whether check_path would pass, without a failure.
   Status path_status(const std::string& host_path);
+  // check_path, then the open of `host_path` (open_file): the open's own
+  // status, or check_path's failure. A name that is no link, in a folder
+  // the run may act in, is checked and opened in one call (open_no_follow),
+  // as the walk would have passed it: the rest go the long way.
+  Status open_checked(const std::string& host_path, OpenMode mode, OpenFile* file);
 
   // The host path to open `dos_path` for writing: kNullDevice when it names
   // the null device; a failure (EINVAL) when its last part holds * or ?,

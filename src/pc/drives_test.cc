@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <optional>
 
 #include "host/failure.h"
@@ -487,7 +488,49 @@ TEST(DrivesWalk, EveryPartBelowTheDrivesFolderPassesTheLinkRule) {
     c.make(dir);
     Drives drives("C=" + dir.path(), dir.path());
     EXPECT_EQ(drives.path_status(dir / c.path).ok(), c.allowed);
+    // An open after the walk agrees with it, whichever way it is made.
+    OpenFile file;
+    if (c.allowed) {
+      EXPECT_EQ(drives.open_checked(dir / c.path, OpenMode::kRead, &file).ok(), std::filesystem::exists(dir / c.path));
+    } else {
+      EXPECT_THROW(drives.open_checked(dir / c.path, OpenMode::kRead, &file), Failure);
+      EXPECT_FALSE(file.is_open());
+    }
   }
+}
+
+// A name that is no link is walked and opened in one call; a link, or a
+// folder, goes the walk's long way, and the open's own refusal is its own.
+TEST(DrivesWalk, AnOpenOfANameThatIsNoLinkIsItsOwnCheck) {
+  using Fake = test::FakeFileSystem;
+  ScratchDir dir;
+  dir.write("TRAYS/A.TRY", "tray");
+  ASSERT_EQ(symlink("A.TRY", (dir / "TRAYS/LINK.TRY").c_str()), 0);
+  dir.mkdir("TRAYS/FOLDER");
+  Fake files;
+  Drives drives("C=" + dir.path(), dir.path(), files);
+  auto looks = [&](const std::string& path) {
+    return files.count(Fake::kLinkStatus, path) + files.count(Fake::kReadLink, path) + files.count(Fake::kStatus, path);
+  };
+  OpenFile file;
+  ASSERT_TRUE(drives.open_checked(dir / "TRAYS/A.TRY", OpenMode::kRead, &file).ok());
+  char byte = 0;
+  size_t got = 0;
+  EXPECT_TRUE(file.read(&byte, 1, &got).ok());
+  EXPECT_EQ(byte, 't');
+  file.close();
+  EXPECT_EQ(files.count(Fake::kOpen, dir / "TRAYS/A.TRY"), 1);
+  EXPECT_EQ(looks(dir / "TRAYS/A.TRY"), 0);
+  ASSERT_TRUE(drives.open_checked(dir / "TRAYS/LINK.TRY", OpenMode::kRead, &file).ok()) << "a link the rule allows";
+  file.close();
+  EXPECT_GT(looks(dir / "TRAYS/LINK.TRY"), 0);
+  EXPECT_TRUE(drives.open_checked(dir / "TRAYS/FOLDER", OpenMode::kRead, &file).is(std::errc::is_a_directory));
+  EXPECT_TRUE(drives.open_checked(dir / "TRAYS/NONE.TRY", OpenMode::kRead, &file)
+                  .is(std::errc::no_such_file_or_directory));
+  files.refuse(Fake::kOpen, ErrorKind::kDenied, "A.TRY", 1);
+  EXPECT_EQ(drives.open_checked(dir / "TRAYS/A.TRY", OpenMode::kRead, &file).kind, ErrorKind::kDenied);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(files.count(Fake::kOpen, dir / "TRAYS/A.TRY"), 2) << "refused once, not opened again";
 }
 
 // The drive's folder is the operator's choice: given through a link, "./"

@@ -169,9 +169,9 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     int most;
     bool shown;  // each destination there already
   } cases[] = {
-      {"first runs", kNoState, 34, false},
-      {"later runs", 2, 27, false},
-      {"later runs, each destination there", 2, 19, true},
+      {"first runs", kNoState, 31, false},
+      {"later runs", 2, 24, false},
+      {"later runs, each destination there", 2, 15, true},
   };
   auto lookups = [](int trays, int state, bool shown) {
     test::ScratchDir dir;

@@ -141,6 +141,11 @@ class FakeFileSystem : public FileSystem {
     Status s = real_.open(path, mode, fd);
     return opened(path, s, *fd);
   }
+  Status open_no_follow(const std::string& path, OpenMode mode, int* fd) override {
+    if (Status s = check({kOpen, path}); !s.ok()) return s;
+    Status s = real_.open_no_follow(path, mode, fd);
+    return opened(path, s, *fd);
+  }
   Status open_stream(const std::string& path, StreamMode mode, int* fd) override {
     if (Status s = check({kOpenStream, path}); !s.ok()) return s;
     Status s = real_.open_stream(path, mode, fd);
