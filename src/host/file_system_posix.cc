@@ -197,6 +197,7 @@ class PosixFileSystem : public FileSystem {
                   : empty && S_ISREG(st.st_mode) && ftruncate(*fd, 0) != 0 ? errno
                                                                             : 0;
         if (bad) return close_for(fd, bad);
+        if (S_ISREG(st.st_mode)) last_plain_file_ = *fd;
         return {};
       }
     }
@@ -228,14 +229,17 @@ class PosixFileSystem : public FileSystem {
   Status flush(int fd) override { return result(fsync(fd) == 0); }
 
   // An interrupted close has closed the descriptor all the same.
-  Status close(int fd) override { return result(::close(fd) == 0 || errno == EINTR); }
+  Status close(int fd) override {
+    if (fd == last_plain_file_) last_plain_file_ = -1;
+    return result(::close(fd) == 0 || errno == EINTR);
+  }
 
   // Only a plain file is held: a device such as the null device is shared
   // by every program, and the flock probe would itself hold it for a moment
   // against another run probing it at once.
   bool held_by_another_program(int fd) override {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (fd != last_plain_file_ && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) return false;
     return record_locked(fd) || flock_locked(fd);
   }
 
@@ -336,6 +340,10 @@ class PosixFileSystem : public FileSystem {
 
  private:
   HostFileSystemOptions options_;
+  // The last file opened for writing or probing, while it is open, when it
+  // is a plain file: a file's kind never changes, so the probe of the
+  // destination just opened needs no second status to know it.
+  int last_plain_file_ = -1;
 };
 
 }  // namespace
