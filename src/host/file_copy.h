@@ -5,6 +5,7 @@
 // the destination only waits for the rest.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/open_file.h"
@@ -15,9 +16,9 @@ namespace kestrel::command {
 // device, which fail as "read" `path`, denied.
 OpenFile open_copy_source(FileSystem& files, const std::string& path);
 
-// Copies what is left of `in` onto `out`; fails as "read" or "write" `path`
-// (the copy's).
-void copy_contents(OpenFile& in, OpenFile& out, const std::string& path);
+// Copies what is left of `in` onto `out`, and tells how many bytes that
+// was; fails as "read" or "write" `path` (the copy's).
+uint64_t copy_contents(OpenFile& in, OpenFile& out, const std::string& path);
 
 // Starts writing out to the disk all that was written to `file`, without
 // waiting for it.

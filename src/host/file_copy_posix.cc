@@ -53,16 +53,17 @@ class Writeback {
 // Buffers are filled before they are read, so they are not cleared.
 std::unique_ptr<char[]> buffer_for(size_t size) { return std::make_unique_for_overwrite<char[]>(size); }
 
-void read_write(int in, int out, const std::string& path, Writeback& writeback) {
+uint64_t read_write(int in, int out, const std::string& path, Writeback& writeback) {
   auto buffer = buffer_for(kChunk);
-  for (;;) {
+  for (uint64_t copied = 0;;) {
     ssize_t n = ::read(in, buffer.get(), kChunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_errno("read", path, errno);
-    if (n == 0) return;
+    if (n == 0) return copied;
     if (int err = write_all_to(out, std::string_view(buffer.get(), static_cast<size_t>(n))))
       fail_errno("write", path, err);
     writeback.copied(static_cast<size_t>(n));
+    copied += static_cast<uint64_t>(n);
   }
 }
 
@@ -106,22 +107,22 @@ int open_copy_source(const std::string& path) {
   return fd;
 }
 
-void copy_contents(int in, int out, const std::string& path) {
+uint64_t copy_contents(int in, int out, const std::string& path) {
   Writeback writeback(out);
-  bool copied_any = false;
+  uint64_t copied = 0;
   for (;;) {
     ssize_t n = copy_file_range(in, nullptr, out, nullptr, kStretch, 0);
     if (n > 0) {
-      copied_any = true;
+      copied += static_cast<uint64_t>(n);
       writeback.copied(static_cast<size_t>(n));
       continue;
     }
-    if (n == 0 && copied_any) return;
+    if (n == 0 && copied > 0) return copied;
     if (n < 0 && errno == EINTR) continue;
     // Files that claim to be empty (as in /proc) still go through read().
     if (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
         errno == EBADF || errno == ETXTBSY)
-      return read_write(in, out, path, writeback);
+      return copied + read_write(in, out, path, writeback);
     fail_errno("write", path, errno);
   }
 }
@@ -168,8 +169,8 @@ bool same_contents(int source, int copy, const std::string& path) {
 OpenFile open_copy_source(FileSystem& files, const std::string& path) {
   return OpenFile(files, open_copy_source(path));
 }
-void copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
-  copy_contents(in.handle(), out.handle(), path);
+uint64_t copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
+  return copy_contents(in.handle(), out.handle(), path);
 }
 void start_writeback(OpenFile& file) { start_writeback(file.handle()); }
 bool same_contents(OpenFile& source, OpenFile& copy, const std::string& path) {

@@ -67,17 +67,18 @@ int open_copy_source(const std::string& path) {
   return fd;
 }
 
-void copy_contents(int in, int out, const std::string& path) {
+uint64_t copy_contents(int in, int out, const std::string& path) {
   auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-  for (;;) {
+  for (uint64_t copied = 0;;) {
     DWORD n = 0;
     if (!ReadFile(handle_of(in), buffer.get(), kChunk, &n, nullptr)) {
-      if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) return;
+      if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) return copied;
       fail("read", path, last_error());
     }
-    if (n == 0) return;
+    if (n == 0) return copied;
     if (int err = win32::write_all(handle_of(out), std::string_view(buffer.get(), n)))
       fail("write", path, Status::from_host(err));
+    copied += n;
   }
 }
 
@@ -107,8 +108,8 @@ bool same_contents(int source, int copy, const std::string& path) {
 OpenFile open_copy_source(FileSystem& files, const std::string& path) {
   return OpenFile(files, open_copy_source(path));
 }
-void copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
-  copy_contents(in.handle(), out.handle(), path);
+uint64_t copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
+  return copy_contents(in.handle(), out.handle(), path);
 }
 void start_writeback(OpenFile& file) { start_writeback(file.handle()); }
 bool same_contents(OpenFile& source, OpenFile& copy, const std::string& path) {

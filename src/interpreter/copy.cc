@@ -19,6 +19,9 @@ namespace kestrel::command {
 
 namespace {
 
+// The size from which the copy's writeback is started before the verify.
+constexpr uint64_t kEarlyWriteback = 1 << 20;
+
 struct Options {
   bool verify = false;
   std::vector<std::string> names;
@@ -51,9 +54,9 @@ void copy_file(Drives& drives, const Options& options) {
   ReplacementTarget found;
   require_replaceable(drives, "create", destination, Links::kFollow, &found);
   auto out = std::make_unique<AtomicReplacement>(found, drives.files(), &drives.swept_folders());
-  copy_contents(in, out->file(), destination);
-  // Writing the copy out starts now and goes on while it is verified.
-  start_writeback(out->file());
+  // Writing the copy out starts now and goes on while it is verified; a copy
+  // of less than a MiB gains nothing from the head start, which is a call.
+  if (copy_contents(in, out->file(), destination) >= kEarlyWriteback) start_writeback(out->file());
   if (options.verify && !same_contents(in, out->file(), destination)) fail("Verify error");
   // Flushed to the disk before it takes the destination's place.
   drives.change_file(out->target(), [&] { out->commit(); });
