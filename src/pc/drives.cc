@@ -101,7 +101,8 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
       folder_names_(readings_of ? readings_of->folder_names_
                                 : std::make_shared<std::unordered_map<std::string, std::string>>()),
       resolved_(readings_of ? readings_of->resolved_ : std::make_shared<Resolved>()),
-      swept_(readings_of ? readings_of->swept_ : std::make_shared<SweptFolders>()) {
+      swept_(readings_of ? readings_of->swept_ : std::make_shared<SweptFolders>()),
+      answers_(readings_of ? readings_of->answers_ : std::make_shared<Answers>()) {
   drives_['C'] = Drive{};
   // The host's own drives first, so the table given may map their letters
   // elsewhere.
@@ -640,7 +641,7 @@ std::optional<std::string> Drives::find_in_reading(const std::string& host_dir, 
 
 std::optional<std::string> Drives::find_name_once(const std::string& host_dir, const FileStatus& dir,
                                                   std::string_view name) {
-  Answer& answer = answers_[host_dir + '\0' + std::string(name)];
+  Answer& answer = (*answers_)[host_dir][std::string(name)];
   if (answer.still_current(dir.modified_ns, files_->now_ns())) return answer.name;
   if (exists(*files_, host_dir, name)) return answer.name = std::string(name);
   if ((answer.name = trimmed_name(*files_, host_dir, name))) return answer.name;
@@ -661,21 +662,40 @@ std::optional<std::string> Drives::find_name_once(const std::string& host_dir, c
 void Drives::change_file(const std::string& host_path, const std::function<void()>& change) {
   forget_resolved();  // a name it makes may be one kept as missing
   std::string folder = folder_of(host_path);
+  std::string made = name_of(host_path);
   auto known = listings_->find(folder);
-  if (known == listings_->end() || known->second.mtime_ns < 0) return change();
-  Listing& listing = known->second;
+  Listing* listing = known != listings_->end() && known->second.mtime_ns >= 0 ? &known->second : nullptr;
+  auto asked = answers_->find(folder);
+  if (!listing && asked == answers_->end()) return change();
   recent_path_.clear();
   FileStatus st;
   // Unchanged since it was read or last changed by this run, even within a
   // tick: a folder just written to, by a run's own state files or by the
   // one who set the home up, would otherwise be read anew for every tray.
-  bool current = files_->status(folder, &st).ok() && st.modified_ns == listing.mtime_ns;
-  listing.mtime_ns = -1;  // read anew, unless the change proves to be all that happened
+  int64_t before = files_->status(folder, &st).ok() ? st.modified_ns : -2;
+  bool listing_current = listing && before == listing->mtime_ns;
+  // Read anew, unless the change proves to be all that happened.
+  if (listing) listing->mtime_ns = -1;
+  std::vector<Answer*> answers;
+  if (asked != answers_->end()) {
+    for (auto& [sought, answer] : asked->second) {
+      // A name that may be the one sought, letter case aside, may change the answer.
+      bool may_change = made == sought || equal_ignoring_case(made, without_trailing_blanks(sought));
+      if (answer.mtime_ns == before && !may_change) answers.push_back(&answer);
+      answer.mtime_ns = -1;
+    }
+  }
   change();
-  if (!current || !files_->status(folder, &st).ok()) return;
-  listing.add(name_of(host_path));
-  listing.mtime_ns = st.modified_ns;
-  listing.read_at_ns = std::max(listing.read_at_ns, st.modified_ns + kTimestampTickNs + 1);
+  if (!files_->status(folder, &st).ok()) return;
+  auto keep = [&](Reading& reading) {
+    reading.mtime_ns = st.modified_ns;
+    reading.read_at_ns = std::max(reading.read_at_ns, st.modified_ns + kTimestampTickNs + 1);
+  };
+  if (listing_current) {
+    listing->add(made);
+    keep(*listing);
+  }
+  for (Answer* answer : answers) keep(*answer);
 }
 
 bool Drives::same_file(std::string_view a, std::string_view b) {

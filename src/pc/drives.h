@@ -192,8 +192,9 @@ class Drives {
   // Runs `change`, which makes or replaces the file `host_path` (renames a
   // new file over it): what was read of its folder stays current through the
   // change, with that name in it, when nothing else changed the folder since
-  // it was last looked at. A run's own writes then cost no new reading of
-  // the folder, while a name another program makes is still seen by the
+  // it was last looked at; so do find_name_once's answers there, but for
+  // those the name may change. A run's own writes then cost no new reading
+  // of the folder, while a name another program makes is still seen by the
   // next lookup.
   void change_file(const std::string& host_path, const std::function<void()>& change);
 
@@ -311,7 +312,10 @@ class Drives {
   struct Answer : Reading {
     std::optional<std::string> name;
   };
-  std::unordered_map<std::string, Answer> answers_;  // by folder, NUL, name
+  // find_name_once's answers, by folder and name sought; shared as the
+  // readings are, so that the run's own changes keep the interpreter's.
+  using Answers = std::unordered_map<std::string, std::unordered_map<std::string, Answer>>;
+  std::shared_ptr<Answers> answers_;
 };
 
 // What is wrong with a KESTREL_DRIVES value, as the text that follows

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -206,6 +207,41 @@ TEST(Drives, EveryLookupAgreesAndFollowsChanges) {
     std::filesystem::remove(c / "prog.COM");
     EXPECT_EQ(find("Prog.Com"), std::nullopt) << lookup;
   }
+}
+
+// The one-name search's answer stays current through the run's own changes
+// of other files in its folder, made through this table or one sharing its
+// readings (the run's and the interpreter's), without another reading of the
+// folder; a file the run makes under the name sought, in any letter case, is
+// found next, and so is one another program makes.
+TEST(Drives, TheOneNameSearchKeepsItsAnswerThroughTheRunsOwnChanges) {
+  ScratchDir c;
+  using Fake = test::FakeFileSystem;
+  Fake files;
+  Drives run("C=" + c.path(), c.path(), files);
+  Drives interpreter("C=" + c.path(), c.path(), files, &run);
+  auto find = [&](std::string_view name) {
+    FileStatus dir;
+    EXPECT_TRUE(files.status(c.path(), &dir).ok());
+    return interpreter.find_name_once(c.path(), dir, name);
+  };
+  auto later = [&](std::chrono::seconds by) {
+    std::filesystem::last_write_time(c.path(), std::filesystem::file_time_type::clock::now() + by);
+  };
+  later(-std::chrono::minutes(1));  // a folder set up long before the run
+  EXPECT_EQ(find("GUARD.COM"), std::nullopt);
+  int readings = files.count(Fake::kReadFolder);
+  for (const char* made : {"T1.DAT", "T2.DAT", "T1.TXT", "GUARD.CO", "GUARD.COM.DAT"}) {
+    run.change_file(c / made, [&] { c.write(made, "made by the run"); });
+    EXPECT_EQ(find("GUARD.COM"), std::nullopt) << made;
+  }
+  EXPECT_EQ(files.count(Fake::kReadFolder), readings) << "kept through the run's own changes";
+  run.change_file(c / "guard.com", [&] { c.write("guard.com", "made by the run"); });
+  EXPECT_EQ(find("GUARD.COM"), "guard.com") << "made by the run in other letter case";
+  EXPECT_EQ(find("OTHER.COM"), std::nullopt);
+  c.write("Other.Com", "made by another program");
+  later(std::chrono::seconds(1));  // as a change a tick later shows where file times are coarse
+  EXPECT_EQ(find("OTHER.COM"), "Other.Com") << "made by another program";
 }
 
 // A folder asked for many names in a Snapshot is read once for them all; the

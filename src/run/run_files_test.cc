@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/error_trap.h"
 #include "interpreter/process_runner.h"
@@ -36,24 +37,28 @@ std::string tray_name(int tray) {
 // A home of `trays` linear trays of three slides, all in TRAYS, each with
 // its own destination in SHOW. Each state file names the tray's slide
 // `state`; 0: it holds an empty line; kNoState: there is none. With
-// `shown`, each destination holds the tray's first slide already.
+// `shown`, each destination holds the tray's first slide already. With
+// `in_home`, the trays, their slides and their destinations are all in the
+// home folder itself, beside KESTREL.CFG.
 constexpr int kNoState = -1;
-void make_home(const test::ScratchDir& dir, int trays, int state, bool shown = false) {
+void make_home(const test::ScratchDir& dir, int trays, int state, bool shown = false, bool in_home = false) {
   std::string config;
-  dir.mkdir("SHOW");
+  std::string trays_dos = in_home ? "C:\\" : "C:\\TRAYS\\", trays_host = in_home ? "" : "TRAYS/";
+  std::string show_dos = in_home ? "C:\\" : "C:\\SHOW\\", show_host = in_home ? "" : "SHOW/";
+  if (!in_home) dir.mkdir("SHOW");
   for (int t = 1; t <= trays; ++t) {
     std::string tray = tray_name(t);
-    config += "LINEAR          C:\\TRAYS\\" + tray + ".TRY\r\n";
-    std::string lines = "DESTINATION=C:\\SHOW\\" + tray + ".TXT\r\n";
+    config += "LINEAR          " + trays_dos + tray + ".TRY\r\n";
+    std::string lines = "DESTINATION=" + show_dos + tray + ".TXT\r\n";
     for (int s = 1; s <= 3; ++s) {
       std::string slide = tray + "-" + std::to_string(s) + ".TXT";
       lines += slide + ", slide " + std::to_string(s) + "\r\n";
-      dir.write("TRAYS/" + slide, "slide " + std::to_string(s) + " of " + tray + "\r\n");
+      dir.write(trays_host + slide, "slide " + std::to_string(s) + " of " + tray + "\r\n");
     }
-    dir.write("TRAYS/" + tray + ".TRY", lines);
-    if (shown) dir.write("SHOW/" + tray + ".TXT", "slide 1 of " + tray + "\r\n");
-    if (state > 0) dir.write("TRAYS/" + tray + ".DAT", tray + "-" + std::to_string(state) + ".TXT\r\n");
-    if (state == 0) dir.write("TRAYS/" + tray + ".DAT", "\r\n");
+    dir.write(trays_host + tray + ".TRY", lines);
+    if (shown) dir.write(show_host + tray + ".TXT", "slide 1 of " + tray + "\r\n");
+    if (state > 0) dir.write(trays_host + tray + ".DAT", tray + "-" + std::to_string(state) + ".TXT\r\n");
+    if (state == 0) dir.write(trays_host + tray + ".DAT", "\r\n");
   }
   dir.write("KESTREL.CFG", config);
 }
@@ -86,7 +91,8 @@ class WholeRun {
 // before the run rather than within the same moment.
 void age_folders(const test::ScratchDir& dir) {
   auto minute_ago = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
-  for (const char* folder : {"", "TRAYS", "SHOW"}) std::filesystem::last_write_time(dir / folder, minute_ago);
+  for (const char* folder : {"", "TRAYS", "SHOW"})
+    if (std::filesystem::exists(dir / folder)) std::filesystem::last_write_time(dir / folder, minute_ago);
 }
 
 bool interpreter_built() { return std::filesystem::exists(bundled_interpreter()); }
@@ -149,6 +155,44 @@ TEST(RunReadings, AFirstRunReadsEachFolderAsOftenWhateverTheNumberOfTrays) {
       auto counts = readings(trays, state);
       EXPECT_LE(counts.first, most) << trays << " trays";
       EXPECT_LE(counts.second, most) << trays << " trays";
+    }
+  }
+}
+
+// Where a first run's own writes meet its lookups: with the trays, their
+// state files and destinations in the folder the run starts in, where each
+// command's search for the outside program looks first. Each
+// folder that holds the trays' files is read a bounded number of times
+// whatever the number of trays: a folder read again for each tray makes a
+// first run slow in the square of its trays.
+TEST(RunReadings, AFirstRunReadsTheTraysFoldersAsOftenWhereverTheyAre) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  struct Case {
+    const char* what;
+    bool in_home;
+    bool named_temporaries;
+  } cases[] = {
+      {"trays and destinations in the folder the run starts in", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // In the home folder, the readings of the home directory probe and of
+    // the first tray's steps before its first change are counted too.
+    const int most = c.in_home ? 8 : 2;
+    for (int trays : {4, 40}) {
+      test::ScratchDir dir;
+      make_home(dir, trays, kNoState, false, c.in_home);
+      age_folders(dir);
+      Fake files;
+      if (c.named_temporaries) files.refuse(Fake::kCreateUnnamed, ErrorKind::kOther);
+      EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+      EXPECT_EQ(dir.read(c.in_home ? "T0004.DAT" : "TRAYS/T0004.DAT"), "T0004-1.TXT\r\n");
+      for (const char* folder : c.in_home ? std::vector<const char*>{""} : std::vector<const char*>{"/TRAYS", "/SHOW"}) {
+        int readings = 0;
+        for (const auto& call : files.calls())
+          readings += call.op == Fake::kReadFolder && call.path == dir.path() + folder;
+        EXPECT_LE(readings, most) << trays << " trays, readings of the folder " << dir.path() + folder;
+      }
     }
   }
 }
