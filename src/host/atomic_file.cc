@@ -129,6 +129,9 @@ void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders*
 // someone else (a file, a pipe, a link) and is removed, never opened, and
 // the name made anew, only if it is free.
 void AtomicReplacement::create_named_temporary() {
+  std::string folder = folder_of(temp_);
+  FileStatus st;
+  if (files_.status(folder, &st).ok()) temporary_made_.before = st.modified_ns;
   int fd = -1;
   Status status = files_.create_private(temp_, &fd);
   if (status.kind == ErrorKind::kExists) {
@@ -137,6 +140,7 @@ void AtomicReplacement::create_named_temporary() {
   }
   if (!status.ok()) fail("create", temp_, status);
   file_ = OpenFile(files_, fd);
+  if (temporary_made_.before >= 0 && files_.status(folder, &st).ok()) temporary_made_.after = st.modified_ns;
 }
 
 AtomicReplacement::~AtomicReplacement() {

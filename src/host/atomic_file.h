@@ -12,6 +12,7 @@
 // folder, whichever kind that run makes.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -63,6 +64,13 @@ struct ReplacementTarget {
   FileStatus status;    // where it exists
 };
 
+// A folder's modification time just before and just after a change the run
+// made there itself; -1 for none.
+struct FolderTimes {
+  int64_t before = -1;
+  int64_t after = -1;
+};
+
 class AtomicReplacement {
  public:
   // Prepares to replace `host_path`. A symbolic link has its target replaced;
@@ -82,6 +90,11 @@ class AtomicReplacement {
   // The temporary file, open for reading and writing.
   OpenFile& file() { return file_; }
   const std::string& target() const { return target_; }
+  // The target's folder just before and after the named temporary file was
+  // made there (none for an unnamed one, which the folder shows only at the
+  // commit): the run's own change, which what was read of the folder may be
+  // kept through.
+  const FolderTimes& temporary_made() const { return temporary_made_; }
   void write(std::string_view bytes);
   enum class Durability {
     kOnDisk,       // flushed to the disk before it takes the target's place
@@ -103,6 +116,7 @@ class AtomicReplacement {
   std::string temp_;
   OpenFile file_;
   bool unnamed_ = false;  // made with O_TMPFILE: it has no name until the commit
+  FolderTimes temporary_made_;
 };
 
 // Whether `host_path` could be replaced by AtomicReplacement, tested without

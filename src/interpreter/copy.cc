@@ -59,7 +59,7 @@ void copy_file(Drives& drives, const Options& options) {
   if (copy_contents(in, out->file(), destination) >= kEarlyWriteback) start_writeback(out->file());
   if (options.verify && !same_contents(in, out->file(), destination)) fail("Verify error");
   // Flushed to the disk before it takes the destination's place.
-  drives.change_file(out->target(), [&] { out->commit(); });
+  drives.change_file(out->target(), [&] { out->commit(); }, out->temporary_made());
 }
 
 }  // namespace

@@ -659,7 +659,8 @@ std::optional<std::string> Drives::find_name_once(const std::string& host_dir, c
 // look gets a time of its own, so a later change by another program is still
 // told apart; where times are coarser, a name another program makes within
 // the same tick is seen at the folder's next change.
-void Drives::change_file(const std::string& host_path, const std::function<void()>& change) {
+void Drives::change_file(const std::string& host_path, const std::function<void()>& change,
+                         const FolderTimes& made_before) {
   forget_resolved();  // a name it makes may be one kept as missing
   std::string folder = folder_of(host_path);
   std::string made = name_of(host_path);
@@ -673,6 +674,9 @@ void Drives::change_file(const std::string& host_path, const std::function<void(
   // tick: a folder just written to, by a run's own state files or by the
   // one who set the home up, would otherwise be read anew for every tray.
   int64_t before = files_->status(folder, &st).ok() ? st.modified_ns : -2;
+  // Or changed since by nothing but the run's own temporary file for this
+  // change, which a reading leaves out.
+  if (made_before.before >= 0 && made_before.after == before) before = made_before.before;
   bool listing_current = listing && before == listing->mtime_ns;
   // Read anew, unless the change proves to be all that happened.
   if (listing) listing->mtime_ns = -1;

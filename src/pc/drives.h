@@ -195,8 +195,10 @@ class Drives {
   // it was last looked at; so do find_name_once's answers there, but for
   // those the name may change. A run's own writes then cost no new reading
   // of the folder, while a name another program makes is still seen by the
-  // next lookup.
-  void change_file(const std::string& host_path, const std::function<void()>& change);
+  // next lookup. `made_before` is what the run itself changed in the folder
+  // just before, for this change: a replacement's named temporary file.
+  void change_file(const std::string& host_path, const std::function<void()>& change,
+                   const FolderTimes& made_before = {});
 
   // Two DOS paths name the same file when the file system says so; paths of
   // which one is missing are compared as resolved.

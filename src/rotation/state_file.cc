@@ -42,7 +42,7 @@ void replace_state_file(RunState& s, std::string_view line,
     fail("open for writing", host, status);
   AtomicReplacement replacement(found, s.drives.files(), &s.drives.swept_folders());
   replacement.write(std::string(line) + "\r\n");
-  s.drives.change_file(replacement.target(), [&] { replacement.commit(durability); });
+  s.drives.change_file(replacement.target(), [&] { replacement.commit(durability); }, replacement.temporary_made());
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ TEST(RunReadings, AFirstRunReadsEachFolderAsOftenWhateverTheNumberOfTrays) {
 
 // Where a first run's own writes meet its lookups: with the trays, their
 // state files and destinations in the folder the run starts in, where each
-// command's search for the outside program looks first. Each
+// command's search for the outside program looks first; and on a file system
+// without unnamed temporary files, where each replacement makes its
+// temporary file under a name before it renames it over the file. Each
 // folder that holds the trays' files is read a bounded number of times
 // whatever the number of trays: a folder read again for each tray makes a
 // first run slow in the square of its trays.
@@ -173,6 +175,8 @@ TEST(RunReadings, AFirstRunReadsTheTraysFoldersAsOftenWhereverTheyAre) {
     bool named_temporaries;
   } cases[] = {
       {"trays and destinations in the folder the run starts in", true, false},
+      {"no unnamed temporary files", false, true},
+      {"both", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
