@@ -331,6 +331,7 @@ Status Drives::name_status(const std::string& host_path, int depth) {
     own = recent_;  // just looked up, nothing done since
     recent_path_.clear();
   } else if (!files_->link_status(host_path, &own).ok()) {
+    forget_look(host_path);
     return act;
   } else {
     keep_look(host_path, own);
@@ -501,6 +502,10 @@ void Drives::keep_look(const std::string& host_path, const FileStatus& own) {
   if (resolved_->live > 0) resolved_->looks.insert_or_assign(host_path, own);
 }
 
+void Drives::forget_look(const std::string& host_path) {
+  if (resolved_->live > 0) resolved_->looks.erase(host_path);
+}
+
 const FileStatus* Drives::plain_look(const std::string& host_path) const {
   if (resolved_->live == 0) return nullptr;
   auto look = resolved_->looks.find(host_path);
@@ -584,8 +589,12 @@ std::optional<std::string> trimmed_name(FileSystem& files, const std::string& ho
 bool Drives::exists_now(const std::string& host_dir, std::string_view name) {
   recent_path_ = path_in(host_dir, name);
   recent_found_ = files_->link_status(recent_path_, &recent_).ok();
-  if (!recent_found_) recent_path_.clear();
-  else keep_look(recent_path_, recent_);
+  if (recent_found_) {
+    keep_look(recent_path_, recent_);
+  } else {
+    forget_look(recent_path_);
+    recent_path_.clear();
+  }
   return recent_found_;
 }
 

@@ -297,8 +297,10 @@ class Drives {
     // that exist.
     std::unordered_map<std::string, FileStatus> looks;
   };
-  // Keeps a look at the name `host_path` while a TrayRecord lives.
+  // Keeps a look at the name `host_path` while a TrayRecord lives; a look
+  // that finds nothing there forgets the one kept.
   void keep_look(const std::string& host_path, const FileStatus& own);
+  void forget_look(const std::string& host_path);
   // The look kept at `host_path` when it found a name that is no link.
   const FileStatus* plain_look(const std::string& host_path) const;
   std::shared_ptr<Resolved> resolved_;

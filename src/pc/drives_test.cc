@@ -332,6 +332,15 @@ TEST(Drives, ATrayRecordAnswersFromItsOwnLooksAtNamesThatAreNoLinks) {
     before = calls(now);
     ask(now);
     EXPECT_GT(calls(now), before) << "forgotten";
+    // A look that finds the name gone forgets what an earlier one found.
+    drives.forget_resolved();
+    EXPECT_EQ(drives.host_path("C:\\SHOW\\NOW.GIF"), now);
+    EXPECT_TRUE(drives.path_status(now).ok());  // takes the lookup's own look
+    std::filesystem::remove(now);
+    EXPECT_TRUE(drives.path_status(now).ok()) << "a missing name is no failure of the walk";
+    FileStatus gone;
+    EXPECT_EQ(drives.status(now, &gone).kind, ErrorKind::kNotFound);
+    c.write("SHOW/NOW.GIF", "slide");
   }
   int before = calls(now);
   EXPECT_EQ(drives.host_path("C:\\SHOW\\NOW.GIF"), now);
