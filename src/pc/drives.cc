@@ -626,8 +626,10 @@ bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
   constexpr uint64_t kLeastLookups = 64;
   if (listing.snapshot == snapshot_) return true;
   if (listing.lookups_snapshot != snapshot_) {
+    // The folder's size as the walk that entered it just found it, where
+    // the tray's record keeps that look.
     FileStatus st;
-    uint64_t size = files_->status(host_dir, &st).ok() ? st.size : 0;
+    uint64_t size = status(host_dir, &st).ok() ? st.size : 0;
     listing.lookups_snapshot = snapshot_;
     listing.lookups = 0;
     listing.lookups_before_reading = std::max(kLeastLookups, size / kBytesPerEntry / kEntriesPerLookup);

@@ -348,6 +348,32 @@ TEST(Drives, ATrayRecordAnswersFromItsOwnLooksAtNamesThatAreNoLinks) {
   EXPECT_GE(calls(now), before + 3) << "nothing is kept without a record";
 }
 
+// The slide check of a tray asks the tray folder's size, to tell whether its
+// lookups are worth a reading of the folder, of the look the walk that
+// entered the folder just made.
+TEST(Drives, ASnapshotInATrayRecordTakesTheFolderSizeFromTheWalkThatEnteredIt) {
+  using Fake = test::FakeFileSystem;
+  ScratchDir c;
+  c.mkdir("home");
+  c.write("trays/A.TXT", "a");
+  c.write("trays/B.TXT", "b");
+  WorkingDirectory wd(c / "home");
+  Fake files;
+  Drives drives("C=" + c.path(), c / "home", files);
+  drives.change_directory("C:\\trays");  // the walk's checks, once a run
+  drives.change_directory("C:\\home");
+  Drives::TrayRecord record(drives);
+  drives.change_directory("C:\\trays");
+  int before = files.count(Fake::kStatus, c / "trays");
+  {
+    Drives::Snapshot snapshot(drives);
+    EXPECT_EQ(drives.find_name(c / "trays", "A.TXT"), std::optional<std::string>("A.TXT"));
+    EXPECT_EQ(drives.find_name(c / "trays", "B.TXT"), std::optional<std::string>("B.TXT"));
+  }
+  EXPECT_EQ(files.count(Fake::kStatus, c / "trays"), before);
+  EXPECT_EQ(files.count(Fake::kReadFolder), 0) << "two names are not worth a reading";
+}
+
 TEST(Drives, ASnapshotReadsAFolderOnceForManyLookups) {
   ScratchDir c;
   std::vector<std::string> names;
