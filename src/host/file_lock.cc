@@ -2,12 +2,13 @@
 
 namespace kestrel {
 
-FileLock::Attempt FileLock::try_take(const std::string& host_path) {
+FileLock::Attempt FileLock::try_take(const std::string& host_path, bool plain) {
   if (taken_ && path_ == host_path) return Attempt::kTaken;
   if (!file_.is_open() || path_ != host_path) {
     release();
     int fd = -1;
-    if (!files_.open_to_lock(host_path, &fd).ok()) return Attempt::kUnavailable;
+    Status opened = plain ? files_.open_plain_to_lock(host_path, &fd) : files_.open_to_lock(host_path, &fd);
+    if (!opened.ok()) return Attempt::kUnavailable;
     file_ = OpenFile(files_, fd);
     path_ = host_path;
   }

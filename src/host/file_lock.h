@@ -41,7 +41,8 @@ class FileLock {
   };
   // Tries once to take the lock on `host_path`, never waiting. Tried again
   // while another holder has it, the same open file is used.
-  Attempt try_take(const std::string& host_path);
+  // `plain`: the caller has just found `host_path` to be a plain file.
+  Attempt try_take(const std::string& host_path, bool plain = false);
   void release();
   bool taken() const { return taken_; }
   // Why the last attempt that ended kNoLock had none, in the host's words.

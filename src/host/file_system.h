@@ -132,6 +132,10 @@ class FileSystem : public Clock {
   // without cutting or creating anything, else for reading. A FIFO or a
   // device is never opened (kOther).
   virtual Status open_to_lock(const std::string& path, int* fd) = 0;
+  // The same for a name the caller has just found to be a plain file (no
+  // link, no FIFO, no device): that look stands for the one made before
+  // the open.
+  virtual Status open_plain_to_lock(const std::string& path, int* fd) { return open_to_lock(path, fd); }
   // Takes an exclusive lock on the file open on `fd`, never waiting: kHeld
   // while another open file holds one. Closing `fd` drops it.
   virtual Status try_lock(int fd) = 0;

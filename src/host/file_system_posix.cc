@@ -250,6 +250,11 @@ class PosixFileSystem : public FileSystem {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return from_errno();
     if (!S_ISREG(st.st_mode)) return Status::from_host(EINVAL);
+    return open_plain_to_lock(path, fd);
+  }
+
+  Status open_plain_to_lock(const std::string& path, int* fd) override {
+    struct stat st;
     constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     *fd = ::open(path.c_str(), O_WRONLY | kFlags);
     if (*fd < 0) *fd = ::open(path.c_str(), O_RDONLY | kFlags);

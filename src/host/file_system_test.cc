@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +28,37 @@ TEST(HostFileSystem, OnlyAPlainFileIsHeldByAnotherProgramsLock) {
     EXPECT_EQ(files.held_by_another_program(fd), path != "/dev/null");
     files.close(fd);
     ::close(other);
+  }
+}
+
+// Only a plain file is opened to lock it, for reading where it may not be
+// written; a FIFO or a device is refused without a wait, also when the
+// caller took it for a plain file a moment before (open_plain_to_lock).
+TEST(HostFileSystem, OnlyAPlainFileIsOpenedToLockIt) {
+  test::ScratchDir dir;
+  dir.write("TRAY.TRY", "x");
+  dir.write("MINE.TRY", "x");
+  ASSERT_EQ(chmod((dir / "MINE.TRY").c_str(), 0444), 0);
+  ASSERT_EQ(mkfifo((dir / "PIPE").c_str(), 0666), 0);
+  FileSystem& files = host_file_system();
+  struct Case {
+    std::string path;
+    bool opened;
+  } cases[] = {
+      {dir / "TRAY.TRY", true}, {dir / "MINE.TRY", true}, {dir / "PIPE", false},
+      {"/dev/null", false},     {dir / "NONE.TRY", false},
+  };
+  for (const auto& c : cases) {
+    for (bool plain : {false, true}) {
+      SCOPED_TRACE(c.path + (plain ? ", taken for a plain file" : ""));
+      int fd = -1;
+      Status opened = plain ? files.open_plain_to_lock(c.path, &fd) : files.open_to_lock(c.path, &fd);
+      EXPECT_EQ(opened.ok(), c.opened);
+      if (opened.ok()) {
+        EXPECT_TRUE(files.try_lock(fd).ok());
+        files.close(fd);
+      }
+    }
   }
 }
 

@@ -275,7 +275,7 @@ void Drives::check_path(const std::string& host_path) {
   if (Status status = path_status(host_path); !status.ok()) fail("follow", host_path, status);
 }
 
-Status Drives::path_status(const std::string& host_path) { return name_status(host_path, 0); }
+Status Drives::path_status(const std::string& host_path, FileStatus* own) { return name_status(host_path, 0, own); }
 
 Status Drives::open_checked(const std::string& host_path, OpenMode mode, OpenFile* file) {
   Status pass;
@@ -321,7 +321,7 @@ Status Drives::follow(const std::string& host_path, const FileStatus& link, int 
 // A file the run reads or writes must be in a folder it may act in; a
 // folder on the way, one it may pass through. A missing name is no
 // failure where a file may be made.
-Status Drives::name_status(const std::string& host_path, int depth) {
+Status Drives::name_status(const std::string& host_path, int depth, FileStatus* seen) {
   if (walk_starts_at(host_path)) return walk(host_path, depth);
   Status pass;
   Status act = walk(folder_of(host_path), depth, &pass);
@@ -336,6 +336,7 @@ Status Drives::name_status(const std::string& host_path, int depth) {
   } else {
     keep_look(host_path, own);
   }
+  if (seen) *seen = own;
   if (own.link) {
     std::string leads_to;
     if (Status status = follow(host_path, own, depth, &leads_to); !status.ok()) return status;

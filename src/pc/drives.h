@@ -89,8 +89,10 @@ class Drives {
   // not go: through a refused link, or into such a folder; it names the
   // path. A missing part is no failure: nothing can be followed there.
   void check_path(const std::string& host_path);
-  // Whether check_path would pass, without a failure.
-  Status path_status(const std::string& host_path);
+  // Whether check_path would pass, without a failure. `own`, when given,
+  // gets the status of the name itself (a link's own) where the walk found
+  // one there, and is left as it is where it found nothing.
+  Status path_status(const std::string& host_path, FileStatus* own = nullptr);
   // check_path, then the open of `host_path` (open_file): the open's own
   // status, or check_path's failure. A name that is no link, in a folder
   // the run may act in, is checked and opened in one call (open_no_follow),
@@ -259,7 +261,7 @@ class Drives {
   bool walk_starts_at(const std::string& host_dir) const;
   bool exists_now(const std::string& host_dir, std::string_view name);
   Status walk(const std::string& host_dir, int depth, Status* pass = nullptr);
-  Status name_status(const std::string& host_path, int depth);
+  Status name_status(const std::string& host_path, int depth, FileStatus* seen = nullptr);
   Status follow(const std::string& host_path, const FileStatus& link, int depth, std::string* leads_to);
   bool below_drive_folder(const std::vector<std::string>& parts, char letter) const;
   Drive& drive(char letter);

@@ -32,10 +32,12 @@ void take_tray_turn(RunState& s) {
     return;
   }
   // Not even opened to lock it where the walk refuses it: the tray file's
-  // own open fails next.
-  if (!s.drives.path_status(host).ok()) return;
+  // own open fails next. A plain file the walk just looked at is opened
+  // without a second look.
+  FileStatus own;
+  if (!s.drives.path_status(host, &own).ok()) return;
   start_waiting(s);
-  FileLock::Attempt attempt = s.tray_turn.try_take(host);
+  FileLock::Attempt attempt = s.tray_turn.try_take(host, own.type == FileType::kFile && !own.link);
   if (attempt == FileLock::Attempt::kHeld) {
     // A wait that reaches its limit names the tray.
     note_place(s, s.tray_path);
