@@ -607,7 +607,9 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   // name still finds it.
   if (snapshot_ != 0 && !is_temporary_name(name) && worth_reading(listing_of(host_dir), host_dir))
     return find_in_reading(host_dir, name);
-  if (exists_now(host_dir, name)) return std::string(name);
+  // A name longer than any host name is not there as written, and its path
+  // is not made to learn that: the walk would keep it.
+  if (name.size() <= kLongestHostName && exists_now(host_dir, name)) return std::string(name);
   if (auto trimmed = trimmed_name(*files_, host_dir, name)) return trimmed;
   name = without_trailing_blanks(name);
   if (name.empty()) return std::nullopt;

@@ -407,6 +407,20 @@ TEST(Drives, ASnapshotReadsAFolderOnceForManyLookups) {
   EXPECT_EQ(files.count(Fake::kFreeBytes), 3) << "asked each time outside a snapshot";
 }
 
+// A name that ends in a megabyte of blanks (a line of KESTREL.CFG or a tray
+// file) is found by its name less the blanks, and no path of its whole
+// length is made or kept to learn that: the host would refuse such a name.
+TEST(Drives, ANameWithAMegabyteOfBlanksIsFoundWithoutItsWholePath) {
+  ScratchDir c;
+  c.write("T.TRY", "tray");
+  test::FakeFileSystem files;
+  Drives drives("C=" + c.path(), c.path(), files);
+  std::string padded = "T.TRY" + std::string(1 << 20, ' ');
+  EXPECT_EQ(drives.find_name(c.path(), padded), "T.TRY");
+  EXPECT_EQ(drives.host_path(padded), c / "T.TRY");
+  for (const auto& call : files.calls()) EXPECT_LT(call.path.size(), 4096u) << "a path of the whole name was made";
+}
+
 // A few names asked of a folder of thousands are looked up one by one, not
 // by reading the folder, in a Snapshot too.
 TEST(Drives, ASnapshotLooksUpAFewNamesOfALargeFolderOneByOne) {
