@@ -92,10 +92,7 @@ bool same_bytes(const char* x, const char* y, size_t length) {
 
 }  // namespace
 
-// The work on the host's own numbers for the files.
-namespace {
-
-int open_copy_source(const std::string& path) {
+OpenFile open_copy_source(FileSystem& files, const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail_errno("open", path, errno);
   struct stat st;
@@ -104,10 +101,11 @@ int open_copy_source(const std::string& path) {
     fail_errno("read", path, EACCES);
   }
   fcntl(fd, F_SETFL, 0);  // of the flags it was opened with, F_SETFL changes only O_NONBLOCK
-  return fd;
+  return OpenFile(files, fd);
 }
 
-uint64_t copy_contents(int in, int out, const std::string& path) {
+uint64_t copy_contents(OpenFile& in_file, OpenFile& out_file, const std::string& path) {
+  int in = in_file.handle(), out = out_file.handle();
   Writeback writeback(out);
   uint64_t copied = 0;
   for (;;) {
@@ -127,7 +125,9 @@ uint64_t copy_contents(int in, int out, const std::string& path) {
   }
 }
 
-void start_writeback(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+void start_writeback(OpenFile& file) { sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+namespace {
 
 // Up to `size` bytes from the start of `fd`; a read short of them on a
 // file is its end.
@@ -139,11 +139,14 @@ size_t read_start(int fd, char* buffer, size_t size, const std::string& path) {
   }
 }
 
+}  // namespace
+
 // A window at a time: mapped, so nothing is copied out of the page cache,
 // and unmapped after each window, so memory stays a few MiB. Files of up to
 // kSmall bytes are read whole instead, a call for each, where the windows
 // cost a dozen calls for a file of a few bytes.
-bool same_contents(int source, int copy, const std::string& path) {
+bool same_contents(OpenFile& source_file, OpenFile& copy_file, const std::string& path) {
+  int source = source_file.handle(), copy = copy_file.handle();
   auto x = buffer_for(kSmall + 1), y = buffer_for(kSmall + 1);
   size_t length = read_start(source, x.get(), kSmall + 1, path);
   if (length <= kSmall)
@@ -161,20 +164,6 @@ bool same_contents(int source, int copy, const std::string& path) {
     if (!same) return false;
   }
   return true;
-}
-
-}  // namespace
-
-// The same for the open files the callers hold.
-OpenFile open_copy_source(FileSystem& files, const std::string& path) {
-  return OpenFile(files, open_copy_source(path));
-}
-uint64_t copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
-  return copy_contents(in.handle(), out.handle(), path);
-}
-void start_writeback(OpenFile& file) { start_writeback(file.handle()); }
-bool same_contents(OpenFile& source, OpenFile& copy, const std::string& path) {
-  return same_contents(source.handle(), copy.handle(), path);
 }
 
 }  // namespace kestrel::command

@@ -45,10 +45,7 @@ DWORD read_at(HANDLE h, uint64_t offset, char* buffer, DWORD size, const std::st
 
 }  // namespace
 
-// The work on the host's own numbers for the files.
-namespace {
-
-int open_copy_source(const std::string& path) {
+OpenFile open_copy_source(FileSystem& files, const std::string& path) {
   HANDLE h = CreateFileW(win32::system_path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -64,29 +61,29 @@ int open_copy_source(const std::string& path) {
     CloseHandle(h);
     fail("open", path, Status::from_host(ERROR_TOO_MANY_OPEN_FILES));
   }
-  return fd;
+  return OpenFile(files, fd);
 }
 
-uint64_t copy_contents(int in, int out, const std::string& path) {
+uint64_t copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
   auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
   for (uint64_t copied = 0;;) {
     DWORD n = 0;
-    if (!ReadFile(handle_of(in), buffer.get(), kChunk, &n, nullptr)) {
+    if (!ReadFile(handle_of(in.handle()), buffer.get(), kChunk, &n, nullptr)) {
       if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) return copied;
       fail("read", path, last_error());
     }
     if (n == 0) return copied;
-    if (int err = win32::write_all(handle_of(out), std::string_view(buffer.get(), n)))
+    if (int err = win32::write_all(handle_of(out.handle()), std::string_view(buffer.get(), n)))
       fail("write", path, Status::from_host(err));
     copied += n;
   }
 }
 
-void start_writeback(int) {}
+void start_writeback(OpenFile&) {}
 
-bool same_contents(int source, int copy, const std::string& path) {
+bool same_contents(OpenFile& source, OpenFile& copy, const std::string& path) {
   LARGE_INTEGER a, b;
-  if (!GetFileSizeEx(handle_of(source), &a) || !GetFileSizeEx(handle_of(copy), &b))
+  if (!GetFileSizeEx(handle_of(source.handle()), &a) || !GetFileSizeEx(handle_of(copy.handle()), &b))
     fail("read back", path, last_error());
   if (a.QuadPart != b.QuadPart) return false;
   auto x = std::make_unique_for_overwrite<char[]>(kChunk);
@@ -95,25 +92,11 @@ bool same_contents(int source, int copy, const std::string& path) {
   for (uint64_t offset = 0; offset < size; offset += kChunk) {
     DWORD want = static_cast<DWORD>(std::min<uint64_t>(kChunk, size - offset));
     // A source that another program shortens meanwhile reads short.
-    if (read_at(handle_of(source), offset, x.get(), want, path) != want ||
-        read_at(handle_of(copy), offset, y.get(), want, path) != want || std::memcmp(x.get(), y.get(), want) != 0)
+    if (read_at(handle_of(source.handle()), offset, x.get(), want, path) != want ||
+        read_at(handle_of(copy.handle()), offset, y.get(), want, path) != want || std::memcmp(x.get(), y.get(), want) != 0)
       return false;
   }
   return true;
-}
-
-}  // namespace
-
-// The same for the open files the callers hold.
-OpenFile open_copy_source(FileSystem& files, const std::string& path) {
-  return OpenFile(files, open_copy_source(path));
-}
-uint64_t copy_contents(OpenFile& in, OpenFile& out, const std::string& path) {
-  return copy_contents(in.handle(), out.handle(), path);
-}
-void start_writeback(OpenFile& file) { start_writeback(file.handle()); }
-bool same_contents(OpenFile& source, OpenFile& copy, const std::string& path) {
-  return same_contents(source.handle(), copy.handle(), path);
 }
 
 }  // namespace kestrel::command

@@ -40,12 +40,14 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// The open files as the host's numbers (-1 for none).
+int handle_or_none(const OpenFile* file) { return file ? file->handle() : -1; }
+
 }  // namespace
 
-namespace {
-
-int spawn_with_handles(std::vector<std::string> argv, int input, int output, std::vector<std::string> env,
-                       const std::function<void(std::string_view)>& shown) {
+int spawn_onto_screen(std::vector<std::string> argv, const OpenFile* input_file, const OpenFile* output_file,
+                      std::vector<std::string> env, const std::function<void(std::string_view)>& shown) {
+  int input = handle_or_none(input_file), output = handle_or_none(output_file);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) fail_errno("pipe", "", errno);
   Descriptor from_child(fds[0]), to_screen(fds[1]);
@@ -75,27 +77,15 @@ int spawn_with_handles(std::vector<std::string> argv, int input, int output, std
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-[[noreturn]] void replace_with_handles(const std::vector<std::string>& argv, int input, int output) {
+void replace_this_process(const std::vector<std::string>& argv, const OpenFile* input_file,
+                          const OpenFile* output_file) {
+  int input = handle_or_none(input_file), output = handle_or_none(output_file);
   if ((input >= 0 && dup2(input, 0) < 0) || (output >= 0 && dup2(output, 1) < 0))
     fail_errno("redirect for", argv[0], errno);
   std::vector<std::string> copy = argv;
   std::vector<char*> args = pointers_to(copy);
   execv(args[0], args.data());
   fail_errno("start", argv[0], errno);
-}
-
-// The open files as the host's numbers (-1 for none).
-int handle_or_none(const OpenFile* file) { return file ? file->handle() : -1; }
-
-}  // namespace
-
-int spawn_onto_screen(std::vector<std::string> argv, const OpenFile* input, const OpenFile* output,
-                      std::vector<std::string> env, const std::function<void(std::string_view)>& shown) {
-  return spawn_with_handles(std::move(argv), handle_or_none(input), handle_or_none(output), std::move(env), shown);
-}
-
-void replace_this_process(const std::vector<std::string>& argv, const OpenFile* input, const OpenFile* output) {
-  replace_with_handles(argv, handle_or_none(input), handle_or_none(output));
 }
 
 }  // namespace kestrel

@@ -166,8 +166,14 @@ bool is_system_interpreter(std::string_view comspec) {
 
 namespace {
 
-int spawn_with_handles(std::vector<std::string> argv, int input, int output, std::vector<std::string> env,
-                       const std::function<void(std::string_view)>& shown) {
+// The open files as the host's numbers (-1 for none).
+int handle_or_none(const OpenFile* file) { return file ? file->handle() : -1; }
+
+}  // namespace
+
+int spawn_onto_screen(std::vector<std::string> argv, const OpenFile* input_file, const OpenFile* output_file,
+                      std::vector<std::string> env, const std::function<void(std::string_view)>& shown) {
+  int input = handle_or_none(input_file), output = handle_or_none(output_file);
   HANDLE read_end, write_end;
   SECURITY_ATTRIBUTES plain{sizeof plain, nullptr, FALSE};
   if (!CreatePipe(&read_end, &write_end, &plain, 0)) fail("pipe", "", last_error());
@@ -189,25 +195,13 @@ int spawn_with_handles(std::vector<std::string> argv, int input, int output, std
   return wait_for(process, argv[0]);
 }
 
-[[noreturn]] void replace_with_handles(const std::vector<std::string>& argv, int input, int output) {
+void replace_this_process(const std::vector<std::string>& argv, const OpenFile* input_file,
+                          const OpenFile* output_file) {
+  int input = handle_or_none(input_file), output = handle_or_none(output_file);
   HANDLE in = input >= 0 ? handle_of(input) : GetStdHandle(STD_INPUT_HANDLE);
   HANDLE out = output >= 0 ? handle_of(output) : GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE process = start(argv, in, out, GetStdHandle(STD_ERROR_HANDLE), nullptr);
   ExitProcess(static_cast<UINT>(wait_for(process, argv[0])));
-}
-
-// The open files as the host's numbers (-1 for none).
-int handle_or_none(const OpenFile* file) { return file ? file->handle() : -1; }
-
-}  // namespace
-
-int spawn_onto_screen(std::vector<std::string> argv, const OpenFile* input, const OpenFile* output,
-                      std::vector<std::string> env, const std::function<void(std::string_view)>& shown) {
-  return spawn_with_handles(std::move(argv), handle_or_none(input), handle_or_none(output), std::move(env), shown);
-}
-
-void replace_this_process(const std::vector<std::string>& argv, const OpenFile* input, const OpenFile* output) {
-  replace_with_handles(argv, handle_or_none(input), handle_or_none(output));
 }
 
 }  // namespace kestrel
