@@ -3,13 +3,12 @@
 // the program ends, however it ends.
 #pragma once
 
-#include <windows.h>
 
 namespace kestrel::win32 {
 
 // Whether `h` is a console this process can draw on with escape sequences;
 // it is switched to them, and to UTF-8 output, at the first call. False for
 // anything but a console, and for a console too old for escape sequences.
-bool prepare_console(HANDLE h);
+bool prepare_console(void* h);  // a HANDLE
 
 }  // namespace kestrel::win32

@@ -34,16 +34,18 @@ std::string folder_of(const std::string& path) {
 
 std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-std::vector<std::string> split_host_path(std::string_view path) {
+std::vector<std::string> split_dropping_empty(std::string_view text, char separator) {
   std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    if (i > start) parts.emplace_back(path.substr(start, i - start));
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != separator) continue;
+    if (i > start) parts.emplace_back(text.substr(start, i - start));
     start = i + 1;
   }
   return parts;
 }
+
+std::vector<std::string> split_host_path(std::string_view path) { return split_dropping_empty(path, '/'); }
 
 std::string link_target_path(const std::string& link, const std::string& target) {
   return !target.empty() && target[0] == '/' ? target : folder_of(link) + "/" + target;

@@ -14,7 +14,9 @@
 
 namespace kestrel {
 
-inline constexpr std::string_view kNullDevice = "/dev/null";
+// The host path of the null device, in the form the portable code joins and
+// splits; each host's file gives it.
+extern const std::string_view kNullDevice;
 // Longer than any name a host file system gives one file (255 bytes on
 // Linux, 255 UTF-16 units on Windows): a longer name leads to no file.
 inline constexpr size_t kLongestHostName = 1024;
@@ -26,6 +28,8 @@ std::string join_host_path(const std::vector<std::string>& parts);
 std::string path_in(const std::string& folder, std::string_view name);
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);
+// The pieces of `text` between `separator`s, empty ones dropped.
+std::vector<std::string> split_dropping_empty(std::string_view text, char separator);
 // The parts of a host path, empty ones dropped: "/srv/show/" gives srv, show.
 std::vector<std::string> split_host_path(std::string_view path);
 // Where the symbolic link at `link` leads when its target reads `target`: an

@@ -2,6 +2,8 @@
 
 namespace kestrel {
 
+const std::string_view kNullDevice = "/dev/null";
+
 std::string default_drive_table() { return ""; }
 
 bool host_folder_of_setting(std::string_view written, std::string* host) {
@@ -15,14 +17,7 @@ std::string_view host_folder_example() { return "/absolute/folder"; }
 std::optional<std::vector<std::string>> host_path_list(std::string_view list) {
   // A DOS list has ";" between its entries, or a "\" in them.
   if (list.find_first_of(";\\") != std::string_view::npos) return std::nullopt;
-  std::vector<std::string> folders;
-  size_t start = 0;
-  for (size_t i = 0; i <= list.size(); ++i) {
-    if (i < list.size() && list[i] != ':') continue;
-    if (i > start) folders.emplace_back(list.substr(start, i - start));
-    start = i + 1;
-  }
-  return folders;
+  return split_dropping_empty(list, ':');
 }
 
 }  // namespace kestrel

@@ -8,6 +8,9 @@
 
 namespace kestrel {
 
+// The portable spelling, which system_path() turns into NUL.
+const std::string_view kNullDevice = "/dev/null";
+
 std::string default_drive_table() {
   std::string table;
   DWORD drives = GetLogicalDrives();

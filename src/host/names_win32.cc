@@ -1,7 +1,10 @@
 #include "host/names_win32.h"
 
+#include <windows.h>
+
 #include <cstdint>
 
+#include "host/host_path.h"
 #include "host/utf8.h"
 
 namespace kestrel::win32 {
@@ -78,7 +81,7 @@ std::string narrow(std::wstring_view text) {
 }
 
 std::wstring system_path(const std::string& host_path) {
-  if (host_path == "/dev/null") return L"NUL";
+  if (host_path == kNullDevice) return L"NUL";
   std::wstring path = wide(host_path);
   bool absolute = path.size() >= 3 && path[0] == L'/' && is_letter(path[1]) && path[2] == L':';
   if (absolute) path.erase(0, 1);

@@ -6,10 +6,8 @@
 //
 // Host paths keep the form the portable code joins and splits, parts after
 // "/": "/C:/SHOWS/A.GIF" is C:\SHOWS\A.GIF, "/" holds the drives, and
-// "/dev/null" is the system's null device.
+// kNullDevice is the system's null device.
 #pragma once
-
-#include <windows.h>
 
 #include <string>
 #include <string_view>
@@ -25,6 +23,6 @@ std::wstring system_path(const std::string& host_path);
 std::string host_path_of(std::wstring_view system);
 
 // The host's text for the error GetLastError gave, without its line end.
-std::string system_message(DWORD code);
+std::string system_message(unsigned long code);  // a DWORD
 
 }  // namespace kestrel::win32
