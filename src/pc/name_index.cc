@@ -69,9 +69,7 @@ bool NameIndex::has(const std::vector<std::string>& names, std::string_view name
   uint32_t h = caseless_hash(name);
   for (size_t at = start(h); slots_[at].place != 0; at = next(at)) {
     const Slot& slot = slots_[at];
-    if (slot.hash == h && (slot.size <= kKeptBytes ? std::string_view(slot.bytes, slot.size)
-                                                   : std::string_view(names[slot.place - 1])) == name)
-      return true;
+    if (slot.hash == h && name_of(slot, names) == name) return true;
   }
   return false;
 }
@@ -84,8 +82,7 @@ NameIndex::Found NameIndex::find(const std::vector<std::string>& names, std::str
   for (size_t at = start(h); slots_[at].place != 0; at = next(at)) {
     const Slot& slot = slots_[at];
     if (slot.hash != h) continue;
-    std::string_view candidate =
-        slot.size <= kKeptBytes ? std::string_view(slot.bytes, slot.size) : std::string_view(names[slot.place - 1]);
+    std::string_view candidate = name_of(slot, names);
     if (candidate == name)
       found.exact = true;
     else if (!equal_ignoring_case(candidate, name))

@@ -51,6 +51,10 @@ class NameIndex {
     char bytes[kKeptBytes] = {};
   };
   static_assert(sizeof(Slot) == 24);
+  // The name a slot holds: its own bytes, or the list's for a long one.
+  static std::string_view name_of(const Slot& slot, const std::vector<std::string>& names) {
+    return slot.size <= kKeptBytes ? std::string_view(slot.bytes, slot.size) : std::string_view(names[slot.place - 1]);
+  }
   // Where a hash's probing starts: the table is sized to what it holds,
   // not to a power of two.
   size_t start(uint32_t hash) const { return static_cast<size_t>((uint64_t{hash} * slots_.size()) >> 32); }
