@@ -11,6 +11,7 @@
 
 #include "interpreter/builtins.h"
 #include "host/failure.h"
+#include "host/host_path.h"
 
 namespace kestrel::command {
 
@@ -21,17 +22,6 @@ bool is_program(FileSystem& files, const std::string& path) {
   return files.status(path, &st).ok() && st.type == FileType::kFile && files.check_executable(path).ok();
 }
 
-std::vector<std::string> split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != separator) continue;
-    if (i > start) parts.emplace_back(text.substr(start, i - start));
-    start = i + 1;
-  }
-  return parts;
-}
-
 std::vector<std::string> search_folders(Drives& drives, const Environment& env) {
   std::vector<std::string> folders = {drives.host_path(".")};
   std::string list = env.value("PATH");
@@ -39,7 +29,7 @@ std::vector<std::string> search_folders(Drives& drives, const Environment& env) 
     folders.insert(folders.end(), host_folders->begin(), host_folders->end());
     return folders;
   }
-  for (const auto& entry : split(list, ';')) {
+  for (const auto& entry : split_dropping_empty(list, ';')) {
     try {
       folders.push_back(drives.host_path(entry));
     } catch (const Failure&) {
