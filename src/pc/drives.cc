@@ -398,13 +398,10 @@ void Drives::change_directory(std::string_view dos_path) {
 namespace {
 
 // What an entry takes of a folder's size, about: ext4 gives a folder of
-// 20,000 ten-letter names 557,056 bytes.
+// 20,000 ten-letter names 557,056 bytes. The index of a reading is made for
+// as many names as that gives, and grows when there are more (tmpfs gives
+// 20 bytes a name).
 constexpr uint64_t kBytesPerEntry = 32;
-// What an entry takes at the least, which a reading reserves room for: ext4
-// gives ten-letter names 28 bytes, tmpfs 20, and growing the list of 32,000
-// names once more copies them all. Room reserved and never used is never
-// touched, so it costs no memory.
-constexpr uint64_t kFewestBytesPerEntry = 16;
 
 // File times advance in clock ticks of a few milliseconds, so a folder read
 // within a tick of its last change may change again without a new time.
@@ -431,14 +428,9 @@ bool Drives::Reading::still_current(int64_t mtime_now, int64_t now) {
 }
 
 void Drives::Listing::add(const std::string& name) {
-  if (index.has(names, name)) return;
-  if (sorted) {
-    names.insert(std::upper_bound(names.begin(), names.end(), name), name);
-    index.build(names);
-  } else {
-    names.push_back(name);
-    index.add(names);
-  }
+  if (index.has(name)) return;
+  index.add(name);
+  if (listed) sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), name), name);
 }
 
 Drives::Listing& Drives::listing_of(const std::string& host_dir) {
@@ -455,30 +447,29 @@ Drives::Listing& Drives::reading(const std::string& host_dir) {
   FileStatus st;
   int64_t mtime = files_->status(host_dir, &st).ok() ? st.modified_ns : -2;
   if (listing.still_current(mtime, files_->now_ns())) return listing;
-  listing.names.clear();
-  listing.names.reserve(st.size / kFewestBytesPerEntry);  // rather than grow it step by step
+  listing.index.reset(st.size / kBytesPerEntry);  // rather than grow it step by step
+  listing.sorted.clear();
+  listing.listed = false;
   listing.maybe_links.clear();
   std::vector<std::string> temporaries;
   files_->read_folder(host_dir, [&](const FolderEntry& entry) {
     if (is_temporary_name(entry.name)) return temporaries.emplace_back(entry.name), void();
-    listing.names.emplace_back(entry.name);
+    listing.index.add(entry.name);
     if (entry.maybe_link) listing.maybe_links.emplace(entry.name);
   });
   // What killed runs left there goes with this reading rather than another.
   sweep_temporaries(*files_, host_dir, temporaries, swept_.get());
-  listing.sorted = false;
-  listing.index.build(listing.names);
   return listing;
 }
 
 const std::vector<std::string>& Drives::entries(const std::string& host_dir) {
   Listing& listing = reading(host_dir);
-  if (!listing.sorted) {
-    std::sort(listing.names.begin(), listing.names.end());
-    listing.sorted = true;
-    listing.index.build(listing.names);
+  if (!listing.listed) {
+    listing.sorted = listing.index.names();
+    std::sort(listing.sorted.begin(), listing.sorted.end());
+    listing.listed = true;
   }
-  return listing.names;
+  return listing.sorted;
 }
 
 Drives::Snapshot::Snapshot(Drives& drives) : drives_(drives) { drives_.snapshot_ = ++drives_.snapshots_made_; }
@@ -614,7 +605,7 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   name = without_trailing_blanks(name);
   if (name.empty()) return std::nullopt;
   const Listing& listing = reading(host_dir);
-  if (const std::string* first = listing.index.find(listing.names, name).first) return *first;
+  if (auto first = listing.index.find(name).first) return std::string(*first);
   return std::nullopt;
 }
 
@@ -643,13 +634,12 @@ bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
 // find_name's answer from what was read of the folder.
 std::optional<std::string> Drives::find_in_reading(const std::string& host_dir, std::string_view name) {
   const Listing& listing = reading(host_dir);
-  if (listing.index.has(listing.names, name)) return std::string(name);
-  NameIndex::Found whole = listing.index.find(listing.names, name);
+  if (listing.index.has(name)) return std::string(name);
   std::string_view trimmed = without_trailing_blanks(name);
   if (trimmed.empty()) return std::nullopt;
-  NameIndex::Found found = trimmed.size() < name.size() ? listing.index.find(listing.names, trimmed) : whole;
+  NameIndex::Found found = listing.index.find(trimmed);
   if (found.exact) return std::string(trimmed);
-  if (found.first) return *found.first;
+  if (found.first) return std::string(*found.first);
   return std::nullopt;
 }
 

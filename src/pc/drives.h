@@ -235,13 +235,13 @@ class Drives {
     // The same, without marking anything.
     bool holds_at(int64_t mtime_now) const;
   };
-  // The names of a folder, sorted only once a caller asks for them in order:
-  // looking names up needs no order, and sorting 20,000 names costs more
-  // than all the lookups of a slide check.
+  // The names of a folder, listed in order only once a caller asks for
+  // them so: looking names up needs neither the list nor the order, and
+  // sorting 20,000 names costs more than all the lookups of a slide check.
   struct Listing : Reading {
-    std::vector<std::string> names;
-    bool sorted = false;
     NameIndex index;
+    std::vector<std::string> sorted;  // the names in order, once asked for
+    bool listed = false;              // `sorted` holds them
     std::unordered_set<std::string> maybe_links;  // the names that may be symbolic links
     int snapshot = 0;  // the Snapshot in which it was last known current
     int free_bytes_snapshot = 0;  // the Snapshot in which free_bytes was asked

@@ -244,6 +244,32 @@ TEST(Drives, TheOneNameSearchKeepsItsAnswerThroughTheRunsOwnChanges) {
   EXPECT_EQ(find("OTHER.COM"), "Other.Com") << "made by another program";
 }
 
+// What was read of a folder takes the names the run makes there, in their
+// place when it was listed in name order before, with no second reading; a
+// name another program makes is still seen after.
+TEST(Drives, AReadingTakesTheRunsOwnNewNamesInOrder) {
+  for (bool listed_first : {true, false}) {
+    ScratchDir c;
+    for (const char* name : {"C.TXT", "A.TXT", "E.TXT"}) c.write(name, "");
+    std::filesystem::last_write_time(c.path(), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+    using Fake = test::FakeFileSystem;
+    Fake files;
+    Drives drives("C=" + c.path(), c.path(), files);
+    if (listed_first)
+      EXPECT_EQ(drives.entries(c.path()), (std::vector<std::string>{"A.TXT", "C.TXT", "E.TXT"}));
+    else
+      EXPECT_EQ(drives.find_name(c.path(), "e.txt"), "E.TXT");  // read, but not listed in order
+    for (const char* made : {"D.TXT", "b.txt", "A.TXT"})
+      drives.change_file(c / made, [&] { c.write(made, "made by the run"); });
+    EXPECT_EQ(drives.find_name(c.path(), "B.TXT"), "b.txt");
+    EXPECT_EQ(drives.entries(c.path()), (std::vector<std::string>{"A.TXT", "C.TXT", "D.TXT", "E.TXT", "b.txt"}));
+    EXPECT_EQ(files.count(Fake::kReadFolder), 1) << listed_first;
+    c.write("F.TXT", "made by another program");
+    std::filesystem::last_write_time(c.path(), std::filesystem::file_time_type::clock::now() + std::chrono::seconds(1));
+    EXPECT_EQ(drives.entries(c.path()).size(), 6u) << listed_first;
+  }
+}
+
 // A folder asked for many names in a Snapshot is read once for them all; the
 // first few are looked up one by one, as outside it.
 // While a tray's record lives, a path's last name is looked up once, found

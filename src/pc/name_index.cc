@@ -9,90 +9,115 @@ namespace kestrel {
 
 namespace {
 
-// FNV-1a over the upper-cased bytes.
-uint32_t caseless_hash(std::string_view name) {
+// FNV-1a over the upper-cased bytes, less its lowest bit; `nul`, when
+// given, is set when a byte is NUL.
+uint32_t caseless_key(std::string_view name, bool* nul = nullptr) {
   uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<uint8_t>(upper_case(c))) * 16777619u;
-  return h;
+  bool zero = false;
+  for (char c : name) {
+    h = (h ^ static_cast<uint8_t>(upper_case(c))) * 16777619u;
+    zero |= c == 0;
+  }
+  if (nul) *nul = zero;
+  return h & ~1u;
 }
+
+// Two thirds full when made for what it is to hold, three quarters at the
+// most as names come: at three quarters a lookup in 32,000 names passed six
+// slots.
+size_t slots_for(size_t names) { return names * 3 / 2 + 16; }
 
 }  // namespace
 
-void NameIndex::clear() {
-  slots_.clear();
+void NameIndex::reset(size_t expected) {
+  slots_.assign(slots_for(expected), Slot{});
+  long_names_.clear();
+  count_ = 0;
+  waiting_ = 0;
 }
 
-void NameIndex::build(const std::vector<std::string>& names) {
-  // Two thirds full when built, three quarters at the most as names are
-  // added: at three quarters a lookup in 32,000 names passed six slots.
-  slots_.assign(names.size() * 3 / 2 + 16, Slot{});
-  // The slots are written in an order no cache foresees, so each is asked
-  // for some names ahead of its write: for 32,000 names the writes waited
-  // on memory one after the other.
-  constexpr size_t kAhead = 8;
-  uint32_t ahead[kAhead];
-  size_t count = names.size();
-  auto hash_ahead = [&](size_t i) {
-    ahead[i % kAhead] = caseless_hash(names[i]);
-    __builtin_prefetch(&slots_[start(ahead[i % kAhead])], 1);
-  };
-  for (size_t i = 0; i < std::min(count, kAhead); ++i) hash_ahead(i);
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t h = ahead[i % kAhead];
-    if (i + kAhead < count) hash_ahead(i + kAhead);
-    put(names, i, h);
+std::string_view NameIndex::name_of(const Slot& slot) const {
+  if (!is_long(slot)) return {slot.bytes, strnlen(slot.bytes, kKeptBytes)};
+  uint32_t at;
+  std::memcpy(&at, slot.bytes, sizeof at);
+  return long_names_[at];
+}
+
+void NameIndex::put(const Slot& slot) {
+  size_t at = start(slot.key & ~1u);
+  while (!empty(slots_[at])) at = next(at);
+  slots_[at] = slot;
+}
+
+void NameIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max(old.size() * 2, slots_for(count_)), Slot{});
+  for (const Slot& slot : old)
+    if (!empty(slot)) put(slot);
+}
+
+void NameIndex::put_waiting() const {
+  auto& self = const_cast<NameIndex&>(*this);
+  for (size_t i = 0; i < waiting_; ++i) {
+    if (self.count_ + 1 > slots_.size() * 3 / 4) self.grow();
+    self.put(waiting_slots_[i]);
+    ++self.count_;
   }
+  waiting_ = 0;
 }
 
-void NameIndex::put(const std::vector<std::string>& names, size_t i, uint32_t h) {
-  const std::string& name = names[i];
-  size_t at = start(h);
-  while (slots_[at].place != 0) at = next(at);
-  Slot& slot = slots_[at];
-  slot.hash = h;
-  slot.place = static_cast<uint32_t>(i + 1);
-  if (name.size() <= kKeptBytes) {
-    slot.size = static_cast<uint8_t>(name.size());
+void NameIndex::add(std::string_view name) {
+  if (waiting_ == kAhead) settle();
+  if (slots_.empty()) grow();
+  Slot& slot = waiting_slots_[waiting_++];
+  slot = Slot{};
+  bool nul;
+  slot.key = caseless_key(name, &nul);
+  if (!name.empty() && name.size() <= kKeptBytes && !nul) {
     std::memcpy(slot.bytes, name.data(), name.size());
   } else {
-    slot.size = kKeptBytes + 1;
+    auto at = static_cast<uint32_t>(long_names_.size());
+    long_names_.emplace_back(name);
+    slot.key |= 1;
+    std::memcpy(slot.bytes, &at, sizeof at);
   }
+  __builtin_prefetch(&slots_[start(slot.key & ~1u)], 1);
 }
 
-void NameIndex::add(const std::vector<std::string>& names) {
-  if (slots_.empty() || names.size() > slots_.size() * 3 / 4) return build(names);
-  put(names, names.size() - 1, caseless_hash(names.back()));
-}
-
-bool NameIndex::has(const std::vector<std::string>& names, std::string_view name) const {
-  if (slots_.empty()) return false;
-  uint32_t h = caseless_hash(name);
-  for (size_t at = start(h); slots_[at].place != 0; at = next(at)) {
-    const Slot& slot = slots_[at];
-    if (slot.hash == h && name_of(slot, names) == name) return true;
-  }
+bool NameIndex::has(std::string_view name) const {
+  settle();
+  if (count_ == 0) return false;
+  uint32_t key = caseless_key(name);
+  for (size_t at = start(key); !empty(slots_[at]); at = next(at))
+    if (holds(slots_[at], key, name)) return true;
   return false;
 }
 
-NameIndex::Found NameIndex::find(const std::vector<std::string>& names, std::string_view name) const {
+NameIndex::Found NameIndex::find(std::string_view name) const {
+  settle();
   Found found;
-  if (slots_.empty()) return found;
-  uint32_t h = caseless_hash(name);
-  std::string_view first;
-  for (size_t at = start(h); slots_[at].place != 0; at = next(at)) {
+  if (count_ == 0) return found;
+  uint32_t key = caseless_key(name);
+  for (size_t at = start(key); !empty(slots_[at]); at = next(at)) {
     const Slot& slot = slots_[at];
-    if (slot.hash != h) continue;
-    std::string_view candidate = name_of(slot, names);
+    if ((slot.key & ~1u) != key) continue;
+    std::string_view candidate = name_of(slot);
     if (candidate == name)
       found.exact = true;
     else if (!equal_ignoring_case(candidate, name))
       continue;
-    if (!found.first || candidate < first) {
-      found.first = &names[slot.place - 1];
-      first = candidate;
-    }
+    if (!found.first || candidate < *found.first) found.first = candidate;
   }
   return found;
+}
+
+std::vector<std::string> NameIndex::names() const {
+  settle();
+  std::vector<std::string> out;
+  out.reserve(count_);
+  for (const Slot& slot : slots_)
+    if (!empty(slot)) out.emplace_back(name_of(slot));
+  return out;
 }
 
 }  // namespace kestrel

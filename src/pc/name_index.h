@@ -1,17 +1,17 @@
-// An index of a folder's names by their form with the letter case of a to z
+// The names of a folder, indexed by their form with the letter case of a to z
 // set aside, for the lookups of the drive table: whether a name is in the
 // folder as written, and which name it matches ignoring case. An open
-// addressing table of positions in the list of names, hashed as the names are
-// upper-cased but without making the upper-case copy: building it for 20,000
-// names and looking each of them up costs about a tenth of what a hash map
-// of upper-case strings did. A slot keeps a short name's bytes itself, so
-// that a lookup in a large folder touches one place in memory rather than
-// two: the list's order is the folder's, unrelated to the table's, and for
-// 32,000 names the second place was a cache miss that took a fifth of a
-// run's time.
+// addressing table hashed as the names are upper-cased but without making
+// the upper-case copy. The table holds the names themselves: a short name's
+// bytes in its slot, so that a lookup in a large folder touches one place in
+// memory (a second place, in an order unrelated to the table's, was a cache
+// miss that took a fifth of the time of a run over 32,000 names), and no list
+// of the names beside it, whose pages cost as much again as the table's.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,47 +20,71 @@ namespace kestrel {
 
 class NameIndex {
  public:
-  // Indexes `names`; every later find() is given the same names, unchanged.
-  void build(const std::vector<std::string>& names);
-  void clear();
-  // Indexes the last of `names`, just added to those built.
-  void add(const std::vector<std::string>& names);
+  // Empties it, with room made for about `expected` names.
+  void reset(size_t expected = 0);
+  // Adds `name`, which it does not hold yet.
+  void add(std::string_view name);
+  size_t size() const { return count_ + waiting_; }
 
   struct Found {
     // The first in name order of the names equal to the one asked for
-    // ignoring case; nullptr when there is none.
-    const std::string* first = nullptr;
+    // ignoring case; nothing when there is none.
+    std::optional<std::string_view> first;
     bool exact = false;  // one of them is the name asked for, byte for byte
   };
-  Found find(const std::vector<std::string>& names, std::string_view name) const;
+  Found find(std::string_view name) const;
   // Whether `name` itself is among the names: find's `exact`, which stops at
   // the name rather than pass every slot that may match it ignoring case.
-  bool has(const std::vector<std::string>& names, std::string_view name) const;
+  bool has(std::string_view name) const;
+  // Every name, in no particular order.
+  std::vector<std::string> names() const;
 
  private:
-  // A name's hash beside its place and, when it is short, its bytes: 15
-  // hold any name of eight letters, a dot and three. 24 bytes, where 32 would
-  // hold longer names but double the memory the table first touches: a
-  // table of 32,000 names is a megabyte, and its pages cost a run more than
-  // the rare slot across two cache lines.
-  static constexpr size_t kKeptBytes = 15;
+  // 12 bytes hold any name of eight letters, a dot and three. 16 bytes a
+  // slot, where 24 would hold longer names but touch half as many pages
+  // again: a table of 32,000 names is 750 KiB.
+  static constexpr size_t kKeptBytes = 12;
   struct Slot {
-    uint32_t hash = 0;
-    uint32_t place = 0;  // 1 + the position of the name; 0 for an empty slot
-    uint8_t size = 0;    // of the name kept in `bytes`; kKeptBytes + 1 for one kept only in the list
+    // The name's hash, its lowest bit set for a name kept in long_names_.
+    uint32_t key = 0;
+    // A short name's bytes, padded with NULs (which no name holds); for a
+    // long one, its position in long_names_.
     char bytes[kKeptBytes] = {};
   };
-  static_assert(sizeof(Slot) == 24);
-  // The name a slot holds: its own bytes, or the list's for a long one.
-  static std::string_view name_of(const Slot& slot, const std::vector<std::string>& names) {
-    return slot.size <= kKeptBytes ? std::string_view(slot.bytes, slot.size) : std::string_view(names[slot.place - 1]);
+  static_assert(sizeof(Slot) == 16);
+  static bool empty(const Slot& slot) { return slot.key == 0 && slot.bytes[0] == 0; }
+  static bool is_long(const Slot& slot) { return slot.key & 1; }
+  std::string_view name_of(const Slot& slot) const;
+  // Whether the slot holds `name` itself; `key` is the name's. A short
+  // name has no NUL, so a last byte that is none and a NUL (or the slot's
+  // end) after it give it the length of `name`.
+  bool holds(const Slot& slot, uint32_t key, std::string_view name) const {
+    if ((slot.key & ~1u) != key) return false;
+    if (is_long(slot)) return name_of(slot) == name;
+    size_t n = name.size();
+    return n > 0 && n <= kKeptBytes && slot.bytes[n - 1] != 0 && (n == kKeptBytes || slot.bytes[n] == 0) &&
+           std::memcmp(slot.bytes, name.data(), n) == 0;
   }
-  // Where a hash's probing starts: the table is sized to what it holds,
-  // not to a power of two.
-  size_t start(uint32_t hash) const { return static_cast<size_t>((uint64_t{hash} * slots_.size()) >> 32); }
+  // Where a key's probing starts: the table is sized to what it holds, not
+  // to a power of two.
+  size_t start(uint32_t key) const { return static_cast<size_t>((uint64_t{key} * slots_.size()) >> 32); }
   size_t next(size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
-  void put(const std::vector<std::string>& names, size_t i, uint32_t hash);
+  void put(const Slot& slot);
+  void grow();
+  // Puts the names added but not yet in their slots. The slots are written
+  // in an order no cache foresees, so each is asked for some names ahead of
+  // its write: for 32,000 names the writes waited on memory one after the
+  // other, and a ninth of the run went to them.
+  void settle() const {
+    if (waiting_ > 0) put_waiting();
+  }
+  void put_waiting() const;
   std::vector<Slot> slots_;
+  std::vector<std::string> long_names_;
+  size_t count_ = 0;  // in the slots
+  static constexpr size_t kAhead = 8;
+  mutable Slot waiting_slots_[kAhead];
+  mutable size_t waiting_ = 0;
 };
 
 }  // namespace kestrel

@@ -2,22 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace kestrel {
 namespace {
 
-TEST(NameIndex, FindsTheExactNameAndTheFirstCaseBlindMatch) {
-  // Not in name order, as a folder gives its names.
-  // Names of 15 bytes and fewer are kept in the table, longer ones only in
-  // the list: both kinds are here.
-  std::vector<std::string> names = {"b.gif", "Mixed.Txt", "ABC.GIF", "abc.gif", "\xc3\xa9t\xc3\xa9",
-                                    "Fifteen.Letters", "Sixteen Letters.", "sixteen letters."};
+NameIndex index_of(const std::vector<std::string>& names) {
   NameIndex index;
-  index.build(names);
+  index.reset(names.size());
+  for (const auto& name : names) index.add(name);
+  return index;
+}
+
+TEST(NameIndex, FindsTheExactNameAndTheFirstCaseBlindMatch) {
+  // Not in name order, as a folder gives its names. Names of 12 bytes and
+  // fewer are kept in the slots, longer ones apart: both kinds are here,
+  // and names a byte either side of the slot's room.
+  std::vector<std::string> names = {"b.gif",        "Mixed.Txt",     "ABC.GIF",          "abc.gif",
+                                    "\xc3\xa9t\xc3\xa9", "Eleven.Char", "TWELVE.CHARS", "thirteen.char",
+                                    "THIRTEEN.CHAR", "Sixteen Letters.", "sixteen letters."};
+  NameIndex index = index_of(names);
   struct Case {
-    const char* name;
+    std::string_view name;
     const char* first;  // nullptr: no match
     bool exact;
   } cases[] = {
@@ -28,46 +36,72 @@ TEST(NameIndex, FindsTheExactNameAndTheFirstCaseBlindMatch) {
       {"B.GIF", "b.gif", false},
       {"b.gif", "b.gif", true},
       {"abc.gi", nullptr, false},
+      {"abc.gif.", nullptr, false},
       {"", nullptr, false},
       // Only a to z fold.
       {"\xc3\xa9T\xc3\xa9", "\xc3\xa9t\xc3\xa9", false},
       {"\xc3\x89t\xc3\x89", nullptr, false},
-      {"Fifteen.Letters", "Fifteen.Letters", true},
-      {"FIFTEEN.LETTERS", "Fifteen.Letters", false},
+      {"Eleven.Char", "Eleven.Char", true},
+      {"ELEVEN.CHA", nullptr, false},
+      {"twelve.chars", "TWELVE.CHARS", false},
+      {"TWELVE.CHARS", "TWELVE.CHARS", true},
+      {"TWELVE.CHAR", nullptr, false},
+      {"thirteen.char", "THIRTEEN.CHAR", true},
+      {"Thirteen.Char", "THIRTEEN.CHAR", false},
       {"sixteen letters.", "Sixteen Letters.", true},
       {"SIXTEEN LETTERS.", "Sixteen Letters.", false},
       {"Sixteen Letters", nullptr, false},
+      // No name holds a NUL: a name that does is none of them.
+      {std::string_view("b.gif\0", 6), nullptr, false},
   };
   for (const auto& c : cases) {
-    NameIndex::Found found = index.find(names, c.name);
+    std::string_view name = c.name;
+    NameIndex::Found found = index.find(name);
     if (c.first) {
-      ASSERT_NE(found.first, nullptr) << c.name;
+      ASSERT_TRUE(found.first) << c.name;
       EXPECT_EQ(*found.first, c.first) << c.name;
     } else {
-      EXPECT_EQ(found.first, nullptr) << c.name;
+      EXPECT_FALSE(found.first) << c.name;
     }
     EXPECT_EQ(found.exact, c.exact) << c.name;
-    EXPECT_EQ(index.has(names, c.name), c.exact) << c.name;
+    EXPECT_EQ(index.has(name), c.exact) << c.name;
   }
+  std::vector<std::string> all = index.names();
+  std::sort(all.begin(), all.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(all, names);
 }
 
-TEST(NameIndex, ManyNamesAndAnEmptyIndex) {
+TEST(NameIndex, GrowsPastWhatItWasMadeForAndStartsAgainEmpty) {
   NameIndex empty;
-  EXPECT_EQ(empty.find({}, "X").first, nullptr);
+  EXPECT_FALSE(empty.find("X").first);
+  EXPECT_FALSE(empty.has("X"));
+  EXPECT_TRUE(empty.names().empty());
   std::vector<std::string> names;
-  for (int i = 0; i < 5000; ++i) names.push_back("SLIDE" + std::to_string(i) + ".GIF");
-  NameIndex index;
-  index.build(names);
-  for (int i = 0; i < 5000; i += 7) {
-    std::string lower = "slide" + std::to_string(i) + ".gif";
-    NameIndex::Found found = index.find(names, lower);
-    ASSERT_NE(found.first, nullptr) << lower;
-    EXPECT_EQ(*found.first, names[i]);
-    EXPECT_TRUE(index.find(names, names[i]).exact);
+  for (int i = 0; i < 5000; ++i) names.push_back("SLIDE" + std::to_string(i) + (i % 3 ? ".GIF" : "-LONGER.GIF"));
+  for (size_t made_for : {size_t{0}, size_t{10}, names.size()}) {
+    NameIndex index;
+    index.reset(made_for);
+    for (const auto& name : names) index.add(name);
+    EXPECT_EQ(index.size(), names.size());
+    for (int i = 0; i < 5000; i += 7) {
+      std::string lower = names[i];
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+      NameIndex::Found found = index.find(lower);
+      ASSERT_TRUE(found.first) << lower;
+      EXPECT_EQ(*found.first, names[i]);
+      EXPECT_FALSE(found.exact);
+      EXPECT_TRUE(index.find(names[i]).exact);
+      EXPECT_TRUE(index.has(names[i]));
+    }
+    EXPECT_FALSE(index.find("SLIDE5000.GIF").first);
+    EXPECT_EQ(index.names().size(), names.size());
+    index.reset();
+    EXPECT_FALSE(index.has(names[0]));
+    EXPECT_EQ(index.size(), 0u);
+    index.add("A");
+    EXPECT_TRUE(index.has("A"));
   }
-  EXPECT_EQ(index.find(names, "SLIDE5000.GIF").first, nullptr);
-  index.clear();
-  EXPECT_EQ(index.find(names, names[0]).first, nullptr);
 }
 
 }  // namespace
