@@ -31,6 +31,8 @@ struct Session {
   // The first write to the redirected output that failed (a full disk);
   // nothing more is written there.
   Status output_failure{};
+  // The search that serves the run's commands; none: a search of its own.
+  ProgramSearch* programs = nullptr;
 
   // Writes `line` and CR LF to the command's output.
   void say(std::string_view line);
@@ -44,8 +46,9 @@ Builtin find_builtin(std::string_view name);
 int dir_command(Session& session, const Arguments& args);
 int copy_command(Session& session, const Arguments& args);
 
-// Runs the program `name` found in the current directory or on PATH through
-// the session's console and returns its exit status.
+// Runs the program `name` found in the current directory or on PATH
+// (program_search.h) through the session's console and returns its exit
+// status.
 int run_program(Session& session, const std::string& name, const Arguments& args);
 
 // Fails as `operation` on `host` with `status`, the outcome of making the

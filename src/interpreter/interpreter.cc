@@ -93,11 +93,13 @@ void redirect(Session& s, const Redirection& r, bool whole, Opened& opened) {
 
 }  // namespace
 
-int interpret(std::string_view line, Drives& drives, const Environment& env, Console& console) {
+int interpret(std::string_view line, Drives& drives, const Environment& env, Console& console,
+              ProgramSearch* programs) {
   // A command line is a C string; nothing after a NUL byte can be meant.
   line = line.substr(0, line.find('\0'));
   CommandLine command = parse_command_line(line);
   Session s{drives, env, console};
+  s.programs = programs;
   Opened opened;
   int status = 0;
   try {

@@ -29,7 +29,12 @@ class Console {
   virtual int run(const std::vector<std::string>& argv, const OpenFile* input, const OpenFile* output) = 0;
 };
 
-// Returns the command's exit status. PATH is taken from `env`.
-int interpret(std::string_view line, Drives& drives, const Environment& env, Console& console);
+class ProgramSearch;
+
+// Returns the command's exit status. PATH is taken from `env`. `programs`,
+// when given, is the search for programs the commands of a run share
+// (program_search.h); without it, the command searches on its own.
+int interpret(std::string_view line, Drives& drives, const Environment& env, Console& console,
+              ProgramSearch* programs = nullptr);
 
 }  // namespace kestrel::command

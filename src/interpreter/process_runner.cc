@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "host/failure.h"
+#include "host/folder_watch.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/process_runner.h"
+#include "interpreter/program_search.h"
 #include "host/spawn.h"
 
 namespace kestrel {
@@ -102,13 +104,21 @@ class ProcessRunner : public CommandRunner {
   // What it read of folders is kept from one command to the next, so the
   // search for a program reads each folder of PATH once a run, not once a
   // command, and shared with the run's own table, so the copies it makes
-  // keep what the run read of their folders.
+  // keep what the run read of their folders. The search for programs is
+  // kept as well (program_search.h).
   int interpret_here(std::string_view line) {
     std::string host_cwd = drives_.files().working_directory();
-    if (!interpreter_drives_) interpreter_drives_.emplace(drives_.table_setting(), host_cwd, drives_.files(), &drives_);
-    interpreter_drives_->follow_host_directory(host_cwd);
+    if (!interpreter_drives_) {
+      interpreter_drives_.emplace(drives_.table_setting(), host_cwd, drives_.files(), &drives_);
+      followed_ = host_cwd;
+    }
+    // Nothing but this changes the interpreter's current directories.
+    if (host_cwd != followed_) {
+      interpreter_drives_->follow_host_directory(host_cwd);
+      followed_ = std::move(host_cwd);
+    }
     ScreenConsole console(drives_, env_, screen_);
-    return command::interpret(line, *interpreter_drives_, env_, console);
+    return command::interpret(line, *interpreter_drives_, env_, console, &programs_);
   }
 
   Drives& drives_;
@@ -116,6 +126,8 @@ class ProcessRunner : public CommandRunner {
   const Environment& env_;
   std::string bundled_;
   std::optional<Drives> interpreter_drives_;
+  std::string followed_;  // the host working directory the interpreter's table follows
+  command::ProgramSearch programs_{make_host_folder_watch};
   std::optional<Checked> checked_;
 };
 

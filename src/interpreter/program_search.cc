@@ -1,0 +1,174 @@
+// The search for a program, and what it keeps of the folders it searched
+// from one command to the next.
+#include "interpreter/program_search.h"
+
+#include <algorithm>
+
+#include "host/failure.h"
+#include "host/host_path.h"
+#include "pc/letter_case.h"
+
+namespace kestrel::command {
+
+namespace {
+
+bool is_program(FileSystem& files, const std::string& path) {
+  FileStatus st;
+  return files.status(path, &st).ok() && st.type == FileType::kFile && files.check_executable(path).ok();
+}
+
+// The names a command's word may find, in the order they are tried.
+std::vector<std::string> candidate_names(const std::string& name) {
+  if (name.find('.') != std::string::npos) return {name};
+  return {name, name + ".COM", name + ".EXE"};
+}
+
+// Whether a change to the entry `changed` may change what a lookup of
+// `sought` finds (Drives::find_name_once): the name as sought, or, less its
+// trailing blanks, in any letter case.
+bool may_find(std::string_view changed, std::string_view sought) {
+  return changed == sought || equal_ignoring_case(changed, without_trailing_blanks(sought));
+}
+
+// A program named with its folder ("C:\BIN\TOOL", "..\TOOL") is looked for
+// there alone, afresh each time.
+std::optional<std::string> find_at(Drives& drives, const std::string& name) {
+  std::string host = drives.host_path(name);
+  std::string folder = folder_of(host);
+  FileStatus st;
+  if (!drives.files().status(folder, &st).ok() || st.type != FileType::kFolder) return std::nullopt;
+  for (const auto& candidate : candidate_names(name_of(host))) {
+    auto entry = drives.find_name_once(folder, st, candidate);
+    if (!entry) continue;
+    std::string path = path_in(folder, *entry);
+    if (is_program(drives.files(), path)) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ProgramSearch::find(Drives& drives, const Environment& env, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find_first_of("\\/:") != std::string::npos) return find_at(drives, name);
+  ++searches_;
+  take_changes();
+  std::vector<std::string> candidates = candidate_names(name);
+  // A folder reached twice under two names (/bin and /usr/bin) holds nothing
+  // new the second time.
+  std::vector<FileId> searched;
+  for (Folder* f : folders(drives, env)) {
+    look(drives, *f);
+    if (!f->is_folder) continue;
+    if (std::find(searched.begin(), searched.end(), f->status.id) != searched.end()) continue;
+    searched.push_back(f->status.id);
+    for (const auto& candidate : candidates) {
+      auto found = entry(drives, *f, candidate);
+      if (!found) continue;
+      std::string path = path_in(f->path, *found);
+      if (is_program(drives.files(), path)) return path;
+    }
+  }
+  return std::nullopt;
+}
+
+const std::vector<ProgramSearch::Folder*>& ProgramSearch::folders(Drives& drives, const Environment& env) {
+  const std::string& cwd = drives.host_directory(drives.current_drive());
+  std::string list = env.value("PATH");
+  bool changed = !path_value_ || cwd != cwd_;
+  if (!path_value_ || list != *path_value_) {
+    auto host_folders = host_path_list(list);
+    dos_list_ = !host_folders;
+    dos_entries_ = dos_list_ ? split_dropping_empty(list, ';') : std::vector<std::string>{};
+    path_folders_ = dos_list_ ? std::vector<std::string>{} : std::move(*host_folders);
+    path_value_ = std::move(list);
+    changed = true;
+  }
+  if (dos_list_) {
+    std::vector<std::string> resolved;
+    for (const auto& entry : dos_entries_) {
+      try {
+        resolved.push_back(drives.host_path(entry));
+      } catch (const Failure&) {
+        // A PATH entry on a drive that does not exist is passed over.
+      }
+    }
+    if (resolved != path_folders_) {
+      path_folders_ = std::move(resolved);
+      changed = true;
+    }
+  }
+  if (!changed) return order_;
+  cwd_ = cwd;
+  order_.clear();
+  // A folder listed twice by one name is not even looked at again.
+  auto add = [this](const std::string& path) {
+    Folder* f = &folder(path);
+    if (std::find(order_.begin(), order_.end(), f) == order_.end()) order_.push_back(f);
+  };
+  add(cwd_);
+  for (const auto& path : path_folders_) add(path);
+  return order_;
+}
+
+ProgramSearch::Folder& ProgramSearch::folder(const std::string& path) {
+  auto [place, added] = known_.try_emplace(path);
+  if (added) place->second.path = path;
+  return place->second;
+}
+
+void ProgramSearch::take_changes() {
+  if (!watch_ || by_watch_.empty()) return;
+  watch_->changes([this](int number, std::string_view name) {
+    auto watched = by_watch_.find(number);
+    if (watched == by_watch_.end()) return;
+    Folder& f = *watched->second;
+    if (name.empty()) return forget(f);
+    f.names_changed = true;
+    std::erase_if(f.entries, [&](const auto& kept) { return may_find(name, kept.first); });
+  });
+}
+
+void ProgramSearch::forget(Folder& f) {
+  if (f.watched) by_watch_.erase(*f.watched);
+  f.watched.reset();
+  f.looked = false;
+  f.entries.clear();
+}
+
+void ProgramSearch::look(Drives& drives, Folder& f) {
+  if (f.watched && f.looked) return;
+  f.entries.clear();
+  // Watched before it is looked at, so that a change made after the look
+  // is told.
+  if (!f.watched && !f.refused && make_watch_ && searches_ >= 2) {
+    if (!watch_) watch_ = make_watch_();
+    f.watched = watch_->watch(f.path);
+    if (f.watched) by_watch_[*f.watched] = &f;
+    f.refused = !f.watched;
+  }
+  f.is_folder = drives.files().status(f.path, &f.status).ok() && f.status.type == FileType::kFolder;
+  f.looked = true;
+  f.names_changed = false;
+}
+
+std::optional<std::string> ProgramSearch::entry(Drives& drives, Folder& f, const std::string& sought) {
+  if (!f.watched) return drives.find_name_once(f.path, f.status, sought);
+  for (const auto& [name, found] : f.entries)
+    if (name == sought) return found;
+  // Names changed in it since its status was taken: a lookup by that
+  // status could take an answer kept from before the change.
+  if (f.names_changed) {
+    f.is_folder = drives.files().status(f.path, &f.status).ok() && f.status.type == FileType::kFolder;
+    f.names_changed = false;
+    if (!f.is_folder) {
+      forget(f);
+      return std::nullopt;
+    }
+  }
+  auto found = drives.find_name_once(f.path, f.status, sought);
+  f.entries.emplace_back(sought, found);
+  return found;
+}
+
+}  // namespace kestrel::command
