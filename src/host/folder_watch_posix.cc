@@ -91,7 +91,7 @@ class InotifyFolderWatch : public FolderWatch {
   }
 
   void changes(const std::function<void(int, std::string_view)>& each) override {
-    if (inotify_ < 0 || live_.empty()) return;
+    if (inotify_ < 0) return;
     pollfd fds[2] = {{inotify_, POLLIN, 0}, {mounts_, POLLPRI, 0}};
     int ready;
     do ready = ::poll(fds, 2, 0);

@@ -135,6 +135,48 @@ TEST_P(ProcessRunner, EachCommandSeesTheFoldersAsTheyAreNow) {
   EXPECT_EQ(screen.row_text(4), "Bad command or file name");
 }
 
+// The same for the ways a folder the search kept may change: a program made
+// in the current folder, a folder of PATH that did not exist, one reached
+// through a link that now leads elsewhere, one replaced by another.
+TEST_P(ProcessRunner, EachCommandSeesTheWayToTheFoldersAsItIsNow) {
+  comspec("D:\\KESTREL-COMMAND");
+  auto program = [&](const std::string& rel, const std::string& says) {
+    c.write(rel, "#!/bin/sh\necho " + says + "\n");
+    chmod((c / rel).c_str(), 0755);
+  };
+  c.mkdir("REAL/BIN");
+  c.mkdir("OTHER/BIN");
+  std::filesystem::create_directory_symlink(c / "REAL", c / "LINK");
+  env.set("PATH", c / "NEW/BIN:" + c / "LINK/BIN:" + c / "SWAP");
+  c.mkdir("SWAP");
+  std::vector<std::string> shown;
+  auto run = [&](const char* line) {
+    int row = static_cast<int>(shown.size()) + 1;
+    screen.move_cursor(row, 1);
+    int status = run_command(*runner, line);
+    shown.push_back(std::to_string(status) + " " + screen.row_text(row));
+  };
+  for (int i = 0; i < 3; ++i) run("HERE");  // the search kept and watched
+  program("here.Com", "here");
+  run("HERE");
+  program("OTHER/BIN/THERE.COM", "there");
+  run("THERE");
+  std::filesystem::remove(c / "LINK");
+  std::filesystem::create_directory_symlink(c / "OTHER", c / "LINK");
+  run("THERE");
+  program("NEW/BIN/NEW.COM", "new");
+  run("NEW");
+  program("SWAPPED/SWAP.COM", "swap");
+  run("SWAP");
+  std::filesystem::rename(c / "SWAP", c / "OLD");
+  std::filesystem::rename(c / "SWAPPED", c / "SWAP");
+  run("SWAP");
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "1 Bad command or file name", "1 Bad command or file name", "1 Bad command or file name",
+                       "0 here", "1 Bad command or file name", "0 there", "0 new", "1 Bad command or file name",
+                       "0 swap"}));
+}
+
 TEST_P(ProcessRunner, ListingCommandWritesTheScratchFile) {
   comspec("D:\\KESTREL-COMMAND");
   c.mkdir("Home");

@@ -1,0 +1,197 @@
+// The host's folder watch: what it tells of a folder, of the way to it and
+// of the file systems it refuses.
+#include "host/folder_watch.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "support/scratch_dir.h"
+#include "support/unprivileged.h"
+
+namespace kestrel {
+namespace {
+
+using test::ScratchDir;
+namespace fs = std::filesystem;
+
+// Every change told, as the folder's number and the name ("" for all).
+std::set<std::pair<int, std::string>> changes(FolderWatch& watch) {
+  std::set<std::pair<int, std::string>> told;
+  watch.changes([&](int folder, std::string_view name) { told.emplace(folder, std::string(name)); });
+  return told;
+}
+
+using Told = std::set<std::pair<int, std::string>>;
+
+#if defined(__linux__)
+
+class HostFolderWatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c.mkdir("A/B/BIN");
+    c.mkdir("OTHER");
+  }
+  int watched(const std::string& rel) {
+    auto number = watch->watch(c / rel);
+    EXPECT_TRUE(number) << rel;
+    return number.value_or(-1);
+  }
+  ScratchDir c;
+  std::unique_ptr<FolderWatch> watch = make_host_folder_watch();
+};
+
+TEST_F(HostFolderWatch, TellsTheNamesThatChangeInTheFolder) {
+  int bin = watched("A/B/BIN");
+  int other = watched("OTHER");
+  EXPECT_EQ(changes(*watch), Told{});
+  c.write("A/B/BIN/Tool.Com", "#!/bin/sh\n");
+  EXPECT_EQ(changes(*watch), (Told{{bin, "Tool.Com"}}));
+  EXPECT_EQ(changes(*watch), Told{});  // told once
+  chmod((c / "A/B/BIN/Tool.Com").c_str(), 0755);
+  fs::rename(c / "A/B/BIN/Tool.Com", c / "A/B/BIN/TOOL.COM");
+  c.mkdir("A/B/BIN/SUB");
+  c.write("OTHER/X", "x");
+  fs::remove(c / "A/B/BIN/TOOL.COM");
+  EXPECT_EQ(changes(*watch), (Told{{bin, "Tool.Com"}, {bin, "TOOL.COM"}, {bin, "SUB"}, {other, "X"}}));
+  // Inside a folder of the folder is not in it.
+  c.write("A/B/BIN/SUB/DEEP", "x");
+  EXPECT_EQ(changes(*watch), Told{});
+}
+
+TEST_F(HostFolderWatch, OtherNamesOnTheWayAreNoChange) {
+  watched("A/B/BIN");
+  c.write("A/NOTE", "x");
+  c.mkdir("A/B/BINS");
+  c.write("MORE", "x");
+  EXPECT_EQ(changes(*watch), Told{});
+}
+
+// Anything that may make the path lead elsewhere is told as a change of all
+// of it, once; the folder is then watched only when asked again.
+TEST_F(HostFolderWatch, TheFolderOrTheWayToItChanged) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"the folder renamed", [&] { fs::rename(c / "A/B/BIN", c / "A/B/OLD"); }},
+      {"the folder removed", [&] { fs::remove_all(c / "A/B/BIN"); }},
+      {"the folder replaced", [&] {
+         fs::rename(c / "A/B/BIN", c / "A/B/OLD");
+         c.mkdir("A/B/BIN");
+       }},
+      {"a folder on the way renamed", [&] { fs::rename(c / "A", c / "Z"); }},
+      {"a folder on the way replaced", [&] {
+         fs::rename(c / "A/B", c / "A/OLD");
+         c.mkdir("A/B/BIN");
+       }},
+      {"a folder on the way closed", [&] { chmod((c / "A").c_str(), 0); }},
+  };
+  for (const auto& t : cases) {
+    fs::remove_all(c / "A");
+    fs::remove_all(c / "Z");
+    c.mkdir("A/B/BIN");
+    watch = make_host_folder_watch();
+    int bin = watched("A/B/BIN");
+    EXPECT_EQ(changes(*watch), Told{}) << t.what;
+    t.change();
+    EXPECT_EQ(changes(*watch), (Told{{bin, ""}})) << t.what;
+    c.write("A/B/BIN/LATER", "x");
+    EXPECT_EQ(changes(*watch), Told{}) << t.what;
+    chmod((c / "A").c_str(), 0755);
+  }
+}
+
+TEST_F(HostFolderWatch, AFolderReachedThroughLinks) {
+  fs::create_directory_symlink("A/B", c / "LINK");          // relative
+  fs::create_directory_symlink(c / "LINK/BIN", c / "BINLINK");  // absolute, through the other
+  int bin = watched("BINLINK");
+  c.write("A/B/BIN/TOOL", "x");
+  EXPECT_EQ(changes(*watch), (Told{{bin, "TOOL"}}));
+  // Either link pointed elsewhere.
+  fs::remove(c / "LINK");
+  fs::create_directory_symlink("OTHER", c / "LINK");
+  EXPECT_EQ(changes(*watch), (Told{{bin, ""}}));
+  bin = watched("BINLINK");
+  fs::remove(c / "BINLINK");
+  fs::create_directory_symlink(c / "A/B/BIN", c / "BINLINK");
+  EXPECT_EQ(changes(*watch), (Told{{bin, ""}}));
+  // ".." in a link climbs from where the link leads.
+  fs::create_directory_symlink("../B/BIN/../BIN", c / "A/B/UP");
+  changes(*watch);  // the link made, told of the way it is on
+  int up = watched("A/B/UP");
+  c.write("A/B/BIN/MORE", "x");
+  EXPECT_EQ(changes(*watch), (Told{{up, "MORE"}}));
+}
+
+// A folder that is not there yet is watched where it would be made, and so
+// is a path that leads to a file.
+TEST_F(HostFolderWatch, AFolderMadeLater) {
+  c.write("FILE", "x");
+  int missing = watched("NEW/BIN");
+  int file = watched("FILE/BIN");
+  c.mkdir("NEW");
+  EXPECT_EQ(changes(*watch), (Told{{missing, ""}}));
+  missing = watched("NEW/BIN");
+  c.mkdir("NEW/BIN");
+  fs::remove(c / "FILE");
+  EXPECT_EQ(changes(*watch), (Told{{missing, ""}, {file, ""}}));
+}
+
+// A file system mounted on the way makes every path lead anew. Mounting
+// takes root with the right to mount; without it there is nothing to see.
+TEST_F(HostFolderWatch, AMountChangesEverything) {
+  int bin = watched("A/B/BIN");
+  int other = watched("OTHER");
+  if (::mount("kestrel-test", (c / "A").c_str(), "tmpfs", 0, nullptr) != 0)
+    GTEST_SKIP() << "no right to mount here: " << std::strerror(errno);
+  EXPECT_EQ(changes(*watch), (Told{{bin, ""}, {other, ""}}));
+  bin = watched("A/B/BIN");  // now missing, under the mount
+  ASSERT_EQ(::umount((c / "A").c_str()), 0);
+  EXPECT_EQ(changes(*watch), (Told{{bin, ""}}));
+}
+
+// File systems whose changes may never reach a watch are refused: the
+// system's own, here, whose files change with no call to them.
+TEST_F(HostFolderWatch, RefusesWhatItCannotSeeChange) {
+  EXPECT_FALSE(watch->watch("/proc/self"));
+  EXPECT_FALSE(watch->watch("/proc/sys/fs"));
+  EXPECT_TRUE(watch->watch(c / "OTHER"));
+}
+
+// A folder the user may enter but not read cannot be watched.
+TEST_F(HostFolderWatch, RefusesAFolderItMayNotRead) {
+  c.mkdir("OPEN/SHUT");
+  chmod((c / "OPEN").c_str(), 0755);
+  chmod((c / "OPEN/SHUT").c_str(), 0111);
+  chmod(c.path().c_str(), 0755);
+  std::string open = c / "OPEN", shut = c / "OPEN/SHUT";
+  int status = test::run_unprivileged([&] {
+    auto watch = make_host_folder_watch();
+    if (!watch->watch(open)) return 1;
+    return watch->watch(shut) ? 2 : 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+#else
+
+TEST(HostFolderWatch, RefusesEveryFolder) {
+  ScratchDir c;
+  auto watch = make_host_folder_watch();
+  EXPECT_FALSE(watch->watch(c.path()));
+  EXPECT_EQ(changes(*watch), Told{});
+}
+
+#endif
+
+}  // namespace
+}  // namespace kestrel
