@@ -26,11 +26,23 @@ std::string path_in(const std::string& folder, std::string_view name) {
   return path;
 }
 
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+void add_to_path(std::string& path, std::string_view name) {
+  if (path != "/") path += '/';
+  path += name;
 }
+
+void remove_last_part(std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos) path.resize(slash == 0 ? 1 : slash);
+}
+
+std::string_view folder_view(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string folder_of(const std::string& path) { return std::string(folder_view(path)); }
 
 std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 

@@ -28,6 +28,12 @@ std::string join_host_path(const std::vector<std::string>& parts);
 std::string path_in(const std::string& folder, std::string_view name);
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);
+// The same in place, for a path built up part by part in one buffer: `path`
+// becomes `name` inside it, or its folder ("/" stays "/").
+void add_to_path(std::string& path, std::string_view name);
+void remove_last_part(std::string& path);
+// The folder part of a path as a view into it ("." when it has none).
+std::string_view folder_view(std::string_view path);
 // The pieces of `text` between `separator`s, empty ones dropped.
 std::vector<std::string> split_dropping_empty(std::string_view text, char separator);
 // The parts of a host path, empty ones dropped: "/srv/show/" gives srv, show.

@@ -21,6 +21,23 @@ TEST(HostPath, SplitsJoinsAndFollowsLinksInTheOneForm) {
   EXPECT_EQ(link_target_path("/srv/show/NOW.GIF", "../A.GIF"), "/srv/show/../A.GIF");
 }
 
+TEST(HostPath, APathBuiltInPlaceIsTheOneJoined) {
+  std::string path = "/";
+  add_to_path(path, "srv");
+  EXPECT_EQ(path, "/srv");
+  add_to_path(path, "A.GIF");
+  EXPECT_EQ(path, path_in("/srv", "A.GIF"));
+  EXPECT_EQ(folder_view(path), folder_of(path));
+  remove_last_part(path);
+  EXPECT_EQ(path, "/srv");
+  remove_last_part(path);
+  EXPECT_EQ(path, "/");
+  remove_last_part(path);
+  EXPECT_EQ(path, "/");
+  EXPECT_EQ(folder_view("/A.GIF"), "/");
+  EXPECT_EQ(folder_view("A.GIF"), ".");
+}
+
 #ifndef _WIN32
 TEST(HostPath, APathListInTheHostsFormIsCutAtColonsAndADosOneIsLeftToTheDrives) {
   EXPECT_EQ(host_path_list("/usr/bin::/bin:"), (Parts{"/usr/bin", "/bin"}));

@@ -180,55 +180,66 @@ std::optional<std::string> Drives::current_directory(char letter) const {
   return d.cwd_dos;
 }
 
-std::vector<std::string> Drives::resolve(std::string_view dos_path, char* drive_letter, std::string* host) {
+namespace {
+
+// The part of a DOS path that starts at or after `*at`, past any "\" and
+// "/", moving `*at` to its end; empty at the end of the path. The parts are
+// those split_dos_path gives, taken one at a time without a list of them.
+std::string_view next_dos_part(std::string_view path, size_t* at) {
+  size_t start = *at;
+  while (start < path.size() && (path[start] == '\\' || path[start] == '/')) ++start;
+  size_t end = start;
+  while (end < path.size() && path[end] != '\\' && path[end] != '/') ++end;
+  *at = end;
+  return path.substr(start, end - start);
+}
+
+}  // namespace
+
+// The host path is built in `host` itself, one part after the other: a run
+// resolves some twenty paths a tray, and a list of parts copied from the
+// drive's and joined anew at each name cost a dozen allocations a path.
+void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string& host) {
   char letter = drive_of(dos_path);
   if (names_drive(dos_path)) dos_path.remove_prefix(2);
-  Drive& d = drive(letter);
+  const Drive& d = drive(letter);
   bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
-  std::vector<std::string> parts = absolute ? d.root : d.cwd;
-  size_t floor = absolute || d.inside ? d.root.size() : 0;
-  std::vector<std::string_view> written = split_dos_path(dos_path);
-  // The host path of `parts`, kept as they grow rather than joined anew for
-  // each name.
-  std::string dir = join_host_path(parts);
-  for (size_t i = 0; i < written.size(); ++i) {
-    std::string_view part = written[i];
+  const std::string& start = absolute ? d.root_host : d.cwd_host;
+  // A name found takes no more room than written: room for the whole path
+  // at once.
+  host.reserve(start.size() + 1 + dos_path.size());
+  host.assign(start);
+  // ".." climbs no higher than the drive's folder (or the host root, from
+  // outside every drive).
+  size_t floor = absolute || d.inside ? d.root_host.size() : 1;
+  size_t at = 0;
+  for (std::string_view part = next_dos_part(dos_path, &at), next; !part.empty(); part = next) {
+    next = next_dos_part(dos_path, &at);
     // Blanks after a name are no part of it, so ". " and ".. " are "." and
     // "..": kept as names, they would climb out of the drive's folder.
     std::string_view meant = without_trailing_blanks(part);
     if (meant == ".") continue;
     if (meant == "..") {
-      if (parts.size() > floor) {
-        parts.pop_back();
-        dir = join_host_path(parts);
-      }
+      if (host.size() > floor) remove_last_part(host);
       continue;
     }
     // A folder on the way is looked up once a run: a run asks for the
     // tray's folder and the show folder a score of times a tray.
-    bool folder = i + 1 < written.size();
-    std::string* known = nullptr;
+    bool folder = !next.empty();
     if (folder) {
-      auto [place, added] = folder_names_->try_emplace(path_in(dir, part));
-      if (!added) {
-        parts.push_back(place->second);
-        dir = path_in(dir, parts.back());
+      folder_key_.assign(host);
+      add_to_path(folder_key_, part);
+      if (auto known = folder_names_->find(folder_key_); known != folder_names_->end()) {
+        add_to_path(host, known->second);
         continue;
       }
-      known = &place->second;
     }
-    auto found = folder ? find_name(dir, part) : find_name_kept(dir, part);
-    std::string_view name = found ? std::string_view(*found) : without_trailing_blanks(part);
-    if (!found && known) folder_names_->erase(path_in(dir, part));  // asked again, in case it is made
-    else if (known) *known = name;
-    if (!name.empty()) {
-      parts.emplace_back(name);
-      dir = path_in(dir, parts.back());
-    }
+    auto found = folder ? find_name(host, part) : find_name_kept(host, part);
+    std::string_view name = found ? std::string_view(*found) : meant;
+    if (found && folder) folder_names_->emplace(folder_key_, name);  // one not found is asked again, in case it is made
+    if (!name.empty()) add_to_path(host, name);
   }
   if (drive_letter) *drive_letter = letter;
-  if (host) *host = std::move(dir);
-  return parts;
 }
 
 bool Drives::below_drive_folder(const std::vector<std::string>& parts, char letter) const {
@@ -237,7 +248,7 @@ bool Drives::below_drive_folder(const std::vector<std::string>& parts, char lett
 
 std::string Drives::host_path(std::string_view dos_path) {
   std::string host;
-  resolve(dos_path, nullptr, &host);
+  resolve(dos_path, nullptr, host);
   return host;
 }
 
@@ -380,8 +391,9 @@ Status Drives::walk(const std::string& host_dir, int depth, Status* pass) {
 
 void Drives::change_directory(std::string_view dos_path) {
   char letter = 'C';
-  std::vector<std::string> parts = resolve(dos_path, &letter);
-  std::string host = join_host_path(parts);
+  std::string host;
+  resolve(dos_path, &letter, host);
+  std::vector<std::string> parts = split_host_path(host);
   if (below_drive_folder(parts, letter)) check_path(host);
   // Only a folder can be entered, so only a change that fails needs the
   // status that tells why: the run enters the tray folder twice a tray.
@@ -541,13 +553,14 @@ FilePlace Drives::place_of(const std::string& host_path, FileStatus* found) {
 // follow looks at it itself: what an earlier lookup saw of it is not used.
 std::optional<std::string> Drives::find_name_kept(const std::string& host_dir, std::string_view name) {
   if (resolved_->live == 0 || name.size() > kLongestHostName) return find_name(host_dir, name);
-  std::string key = path_in(host_dir, name);
-  if (auto kept = resolved_->names.find(key); kept != resolved_->names.end()) {
+  kept_key_.assign(host_dir);
+  add_to_path(kept_key_, name);
+  if (auto kept = resolved_->names.find(kept_key_); kept != resolved_->names.end()) {
     recent_path_.clear();
     return kept->second;
   }
   auto found = find_name(host_dir, name);
-  resolved_->names.emplace(std::move(key), found);
+  resolved_->names.emplace(kept_key_, found);
   return found;
 }
 
@@ -579,7 +592,8 @@ std::optional<std::string> trimmed_name(FileSystem& files, const std::string& ho
 // The status is kept for the walk, which asks for the same name next: the
 // two looks at one name a lookup and an open make cost one call.
 bool Drives::exists_now(const std::string& host_dir, std::string_view name) {
-  recent_path_ = path_in(host_dir, name);
+  recent_path_.assign(host_dir);  // in the room it had
+  add_to_path(recent_path_, name);
   recent_found_ = files_->link_status(recent_path_, &recent_).ok();
   if (recent_found_) {
     keep_look(recent_path_, recent_);

@@ -266,7 +266,8 @@ class Drives {
   bool below_drive_folder(const std::vector<std::string>& parts, char letter) const;
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
-  std::vector<std::string> resolve(std::string_view dos_path, char* drive_letter, std::string* host = nullptr);
+  // The host path of `dos_path` into `host`, and its drive.
+  void resolve(std::string_view dos_path, char* drive_letter, std::string& host);
   // What is known of a folder; the one asked for last is found again
   // without hashing its path, as the slide check asks for one folder
   // 20,000 times.
@@ -288,6 +289,10 @@ class Drives {
   // The host name of each folder found on the way to a file, by the host
   // path of its parent and its name as written.
   std::shared_ptr<std::unordered_map<std::string, std::string>> folder_names_;
+  // The keys sought in folder_names_ and in the TrayRecord's names, kept for
+  // their room.
+  std::string folder_key_;
+  std::string kept_key_;
   // What the live TrayRecord keeps, by the host path of the folder and the
   // name as written; shared with the tables made from this one.
   struct Resolved {

@@ -90,6 +90,57 @@ TEST(Drives, OutsideEveryDriveHasNoDosPath) {
   EXPECT_EQ(drives.host_path("X.TXT"), elsewhere / "X.TXT");
 }
 
+// A path is resolved part by part in one buffer: each "." and ".." against
+// what came before it, no higher than the drive's folder (or the host root
+// from outside every drive), each folder on the way found as find_name finds
+// it, and a folder found once is taken from what was found the next times.
+// Every answer is the same on the second pass as on the first.
+TEST(Drives, APathIsResolvedPartByPart) {
+  ScratchDir c, elsewhere;
+  c.mkdir("Trays/Deep");
+  c.mkdir("Show");
+  c.write("Trays/Deep/A.Try", "tray");
+  elsewhere.mkdir("In/Here");
+  Drives drives("C=" + c.path(), c / "Trays");
+  struct Case {
+    const char* dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\TRAYS\\DEEP\\A.TRY", c / "Trays/Deep/A.Try"},
+      {"c:/trays//deep\\\\\\a.try", c / "Trays/Deep/A.Try"},
+      {"DEEP\\..\\DEEP\\.\\A.TRY", c / "Trays/Deep/A.Try"},
+      {"..\\SHOW\\..\\TRAYS\\DEEP", c / "Trays/Deep"},
+      {"..\\..\\..\\SHOW\\NEW.TXT", c / "Show/NEW.TXT"},
+      {"\\TRAYS\\DEEP\\", c / "Trays/Deep"},
+      {"\\\\", c.path()},
+      {"C:..", c.path()},
+      {"C:", c / "Trays"},
+      {"", c / "Trays"},
+      {"DEEP \\A.TRY ", c / "Trays/Deep/A.Try"},
+      {"NOWHERE\\DEEP\\A.TRY", c / "Trays/NOWHERE/DEEP/A.TRY"},  // kept as written
+      {"NOWHERE  \\  \\X", c / "Trays/NOWHERE/X"},
+      {"TRAYS.\\X", c / "Trays/TRAYS./X"},
+  };
+  for (int pass = 1; pass <= 2; ++pass)
+    for (const auto& k : cases) EXPECT_EQ(drives.host_path(k.dos), k.host) << k.dos << ", pass " << pass;
+  // A folder that was missing is looked up again, and found once it is made.
+  c.mkdir("Trays/Nowhere");
+  EXPECT_EQ(drives.host_path("NOWHERE\\DEEP\\A.TRY"), c / "Trays/Nowhere/DEEP/A.TRY");
+  EXPECT_EQ(drives.host_path("nowhere\\x"), c / "Trays/Nowhere/x");
+
+  // From outside every drive, ".." climbs to the host root.
+  Drives outside("C=" + c.path(), elsewhere / "In/Here");
+  EXPECT_EQ(outside.host_path("..\\X"), elsewhere / "In/X");
+  EXPECT_EQ(outside.host_path("..\\..\\IN\\HERE"), elsewhere / "In/Here");
+  EXPECT_EQ(outside.host_path("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\.."), "/");
+  EXPECT_EQ(outside.host_path("C:\\..\\TRAYS"), c / "Trays");
+  // With the host root as the drive, a path climbs no higher than "/".
+  Drives root("C=/", elsewhere.path());
+  EXPECT_EQ(root.host_path("C:\\..\\.."), "/");
+  EXPECT_EQ(root.host_path("C:\\..\\NOWHERE-KESTREL\\.."), "/");
+  EXPECT_EQ(root.host_path("C:\\NOWHERE-KESTREL\\X"), "/NOWHERE-KESTREL/X");
+}
+
 TEST(Drives, CaseBlindLookupPrefersTheExactName) {
   ScratchDir c;
   c.write("abc.gif", "1");
