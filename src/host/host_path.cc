@@ -17,6 +17,27 @@ std::string join_host_path(const std::vector<std::string>& parts) {
   return out;
 }
 
+std::string normal_host_path(std::string_view path) {
+  std::string out;
+  out.reserve(path.size() + 1);
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    if (i > start) {
+      out += '/';
+      out += path.substr(start, i - start);
+    }
+    start = i + 1;
+  }
+  if (out.empty()) out += '/';
+  return out;
+}
+
+bool path_is_within(std::string_view path, std::string_view folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path.substr(0, folder.size()) == folder && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 std::string path_in(const std::string& folder, std::string_view name) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());

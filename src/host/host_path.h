@@ -34,6 +34,12 @@ void add_to_path(std::string& path, std::string_view name);
 void remove_last_part(std::string& path);
 // The folder part of a path as a view into it ("." when it has none).
 std::string_view folder_view(std::string_view path);
+// The host path of `path` with empty parts dropped: join_host_path of its
+// split_host_path, made in one piece.
+std::string normal_host_path(std::string_view path);
+// Whether the host path `path` is `folder` or lies below it, both in normal
+// form: "/srv/show/A.GIF" lies within "/srv" and "/", not within "/sr".
+bool path_is_within(std::string_view path, std::string_view folder);
 // The pieces of `text` between `separator`s, empty ones dropped.
 std::vector<std::string> split_dropping_empty(std::string_view text, char separator);
 // The parts of a host path, empty ones dropped: "/srv/show/" gives srv, show.

@@ -38,6 +38,21 @@ TEST(HostPath, APathBuiltInPlaceIsTheOneJoined) {
   EXPECT_EQ(folder_view("A.GIF"), ".");
 }
 
+TEST(HostPath, ANormalPathIsTheOneSplitAndJoined) {
+  for (const char* path : {"/srv//show/", "/", "", "//", "srv/show", "/srv/show", "/a//b///c"})
+    EXPECT_EQ(normal_host_path(path), join_host_path(split_host_path(path))) << path;
+  struct Case {
+    const char* path;
+    const char* folder;
+    bool within;
+  } cases[] = {
+      {"/srv/show/A.GIF", "/srv", true}, {"/srv", "/srv", true},  {"/srv/show", "/", true},
+      {"/", "/", true},                  {"/sr", "/srv", false},  {"/srvx/A", "/srv", false},
+      {"/srv/show", "/srv/show/A", false}, {"/", "/srv", false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(path_is_within(k.path, k.folder), k.within) << k.path << " in " << k.folder;
+}
+
 #ifndef _WIN32
 TEST(HostPath, APathListInTheHostsFormIsCutAtColonsAndADosOneIsLeftToTheDrives) {
   EXPECT_EQ(host_path_list("/usr/bin::/bin:"), (Parts{"/usr/bin", "/bin"}));

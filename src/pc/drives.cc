@@ -46,10 +46,6 @@ bool names_null_device(std::string_view dos_path) {
 
 namespace {
 
-bool starts_with(const std::vector<std::string>& whole, const std::vector<std::string>& prefix) {
-  return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
-}
-
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && is_letter(path[0]); }
@@ -113,7 +109,7 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
       std::string folder;
       if (entry.size() >= 2 && is_letter(entry[0]) && entry[1] == '=') {
         Drive d;
-        d.root = split_host_path(
+        d.root_host = normal_host_path(
             real_folder(host_folder_of_setting(entry.substr(2), &folder) ? folder : std::string(entry.substr(2))));
         drives_[upper_case(entry[0])] = d;
         own_c = own_c || (given.data() == own.data() && upper_case(entry[0]) == 'C');
@@ -125,37 +121,38 @@ Drives::Drives(std::string_view table, const std::string& host_cwd, FileSystem& 
   // /TRAYS, which serves nobody.
   if (table_entries(table).empty() && !own_c) {
     std::string folder;
-    drives_['C'].root = split_host_path(real_folder(host_folder_of_setting(host_cwd, &folder) ? folder : host_cwd));
+    drives_['C'].root_host = normal_host_path(real_folder(host_folder_of_setting(host_cwd, &folder) ? folder : host_cwd));
   }
-  for (auto& [letter, d] : drives_) d.root_host = join_host_path(d.root);
   follow_host_directory(host_cwd);
 }
 
+// The interpreter follows the host directory before each command, so the
+// table is set in the room its paths already have.
 void Drives::follow_host_directory(const std::string& host_cwd) {
-  std::vector<std::string> cwd = split_host_path(host_cwd);
+  std::string cwd = normal_host_path(host_cwd);
   size_t best = 0;
   bool found = false;
   current_ = 'C';
   for (auto& [letter, d] : drives_) {
-    set_current_directory(letter, d, d.root, true);
-    if (starts_with(cwd, d.root) && (!found || d.root.size() > best)) {
-      best = d.root.size();
+    set_current_directory(letter, d, d.root_host);
+    // Of two drive folders that hold it, the longer path has more parts.
+    if (path_is_within(cwd, d.root_host) && (!found || d.root_host.size() > best)) {
+      best = d.root_host.size();
       current_ = letter;
       found = true;
     }
   }
-  set_current_directory(current_, drives_[current_], std::move(cwd), found);
+  set_current_directory(current_, drives_[current_], cwd);
 }
 
-void Drives::set_current_directory(char letter, Drive& d, std::vector<std::string> cwd, bool inside) {
-  d.cwd = std::move(cwd);
-  d.inside = inside;
-  d.cwd_host = join_host_path(d.cwd);
-  d.cwd_dos = {letter, ':', '\\'};
-  for (size_t i = d.root.size(); inside && i < d.cwd.size(); ++i) {
-    if (i > d.root.size()) d.cwd_dos += '\\';
-    d.cwd_dos += d.cwd[i];
-  }
+// `cwd` is a host path in normal form (normal_host_path).
+void Drives::set_current_directory(char letter, Drive& d, std::string_view cwd) {
+  d.inside = path_is_within(cwd, d.root_host);
+  d.cwd_host.assign(cwd);
+  d.cwd_dos.assign({letter, ':', '\\'});
+  if (!d.inside || cwd.size() == d.root_host.size()) return;
+  // What follows the drive's folder, with its "/" as "\".
+  for (char c : cwd.substr(d.root_host == "/" ? 1 : d.root_host.size() + 1)) d.cwd_dos += c == '/' ? '\\' : c;
 }
 
 Drives Drives::from_environment(const Environment& env, FileSystem& files) {
@@ -242,8 +239,8 @@ void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string&
   if (drive_letter) *drive_letter = letter;
 }
 
-bool Drives::below_drive_folder(const std::vector<std::string>& parts, char letter) const {
-  return starts_with(parts, drive(letter).root);
+bool Drives::below_drive_folder(std::string_view host_path, char letter) const {
+  return path_is_within(host_path, drive(letter).root_host);
 }
 
 std::string Drives::host_path(std::string_view dos_path) {
@@ -393,8 +390,7 @@ void Drives::change_directory(std::string_view dos_path) {
   char letter = 'C';
   std::string host;
   resolve(dos_path, &letter, host);
-  std::vector<std::string> parts = split_host_path(host);
-  if (below_drive_folder(parts, letter)) check_path(host);
+  if (below_drive_folder(host, letter)) check_path(host);
   // Only a folder can be entered, so only a change that fails needs the
   // status that tells why: the run enters the tray folder twice a tray.
   if (Status changed = files_->change_directory(host); !changed.ok()) {
@@ -403,7 +399,7 @@ void Drives::change_directory(std::string_view dos_path) {
     if (st.type != FileType::kFolder) fail("change directory to", host, std::errc::not_a_directory);
     fail("change directory to", host, changed);
   }
-  set_current_directory(upper_case(letter), drive(letter), std::move(parts), true);
+  set_current_directory(upper_case(letter), drive(letter), host);
   current_ = letter;
 }
 
@@ -748,7 +744,7 @@ std::string Drives::table_setting() const {
     if (!out.empty()) out += ';';
     out += letter;
     out += '=';
-    out += join_host_path(d.root);
+    out += d.root_host;
   }
   return out;
 }

@@ -215,16 +215,14 @@ class Drives {
 
  private:
   struct Drive {
-    std::vector<std::string> root;  // host folder, as path parts
-    std::string root_host = "/";    // and as a host path
-    std::vector<std::string> cwd;   // host path parts of the current directory
-    bool inside = true;             // cwd lies below root
+    std::string root_host = "/";  // host folder
+    bool inside = true;           // the current directory lies within it
     // The current directory as a host path and as a DOS path, kept rather
     // than joined anew for each slide the check lists.
     std::string cwd_host;
     std::string cwd_dos;
   };
-  void set_current_directory(char letter, Drive& d, std::vector<std::string> cwd, bool inside);
+  void set_current_directory(char letter, Drive& d, std::string_view cwd);
   // When a folder was read, to tell whether what was read still holds.
   struct Reading {
     int64_t mtime_ns = -1;
@@ -263,7 +261,7 @@ class Drives {
   Status walk(const std::string& host_dir, int depth, Status* pass = nullptr);
   Status name_status(const std::string& host_path, int depth, FileStatus* seen = nullptr);
   Status follow(const std::string& host_path, const FileStatus& link, int depth, std::string* leads_to);
-  bool below_drive_folder(const std::vector<std::string>& parts, char letter) const;
+  bool below_drive_folder(std::string_view host_path, char letter) const;
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
   // The host path of `dos_path` into `host`, and its drive.

@@ -534,6 +534,33 @@ TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {
   EXPECT_EQ(drives.current_directory('C').value(), "C:\\home");
 }
 
+// The current directory's DOS path is what follows the drive's folder, at
+// any depth; a change made from outside every drive that stays outside
+// keeps the drive without a DOS path, as a run started there finds it.
+TEST(Drives, TheCurrentDirectoryIsWhatFollowsTheDrivesFolder) {
+  ScratchDir c, elsewhere;
+  c.mkdir("Home/Deep");
+  elsewhere.mkdir("Sub");
+  WorkingDirectory wd(elsewhere.path());
+  Drives drives("C=" + c.path(), elsewhere.path());
+  drives.change_directory("SUB");
+  EXPECT_EQ(std::filesystem::current_path(), elsewhere / "Sub");
+  EXPECT_FALSE(drives.current_directory('C').has_value());
+  EXPECT_EQ(drives.host_path("..\\X"), elsewhere / "X");
+  drives.change_directory("C:\\home\\deep");
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\Home\\Deep");
+  EXPECT_EQ(drives.host_path("..\\..\\..\\X"), c / "X");
+  drives.change_directory("..");
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\Home");
+  drives.change_directory("\\");
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\");
+  drives.follow_host_directory(c.path() + "//Home/Deep/");
+  EXPECT_EQ(drives.current_directory('C').value(), "C:\\Home\\Deep");
+  EXPECT_EQ(drives.host_directory('C'), c / "Home/Deep");
+  Drives root("C=/", "/");
+  EXPECT_EQ(root.current_directory('C').value(), "C:\\");
+}
+
 // Entering a folder costs the change itself, not a status of the folder
 // first; a change that fails still tells why, as "not a directory" for a file.
 TEST(Drives, ChangingDirectoryAsksForAStatusOnlyWhenItFails) {
