@@ -508,8 +508,8 @@ void Drives::forget_look(const std::string& host_path) {
 
 const FileStatus* Drives::plain_look(const std::string& host_path) const {
   if (resolved_->live == 0) return nullptr;
-  auto look = resolved_->looks.find(host_path);
-  return look == resolved_->looks.end() || look->second.link ? nullptr : &look->second;
+  const FileStatus* look = resolved_->looks.find(host_path);
+  return look && !look->link ? look : nullptr;
 }
 
 Status Drives::status(const std::string& host_path, FileStatus* out) {
@@ -530,19 +530,20 @@ bool Drives::follow_links(const std::string& host_path, std::string* end) {
 
 FilePlace Drives::place_of(const std::string& host_path, FileStatus* found) {
   if (resolved_->live == 0) return kestrel::place_of(*files_, host_path, found);
-  auto [kept, added] = resolved_->places.try_emplace(host_path);
+  auto [place, added] = resolved_->places.try_emplace(host_path);
+  FilePlace& kept = *place;
   if (added) {
     FileStatus status;
     if (const FileStatus* look = plain_look(host_path)) {
       status = *look;
-      kept->second = FilePlace{.exists = true, .id = status.id, .name = {}};
+      kept = FilePlace{.exists = true, .id = status.id, .name = {}};
     } else {
-      kept->second = kestrel::place_of(*files_, host_path, &status);
+      kept = kestrel::place_of(*files_, host_path, &status);
     }
-    if (kept->second.exists) resolved_->statuses.insert_or_assign(host_path, status);
+    if (kept.exists) resolved_->statuses.insert_or_assign(host_path, status);
   }
-  if (found && kept->second.exists) *found = resolved_->statuses[host_path];
-  return kept->second;
+  if (found && kept.exists) *found = *resolved_->statuses.try_emplace(host_path).first;
+  return kept;
 }
 
 // A name kept is answered without a look at the host, so the walk that may
@@ -551,12 +552,12 @@ std::optional<std::string> Drives::find_name_kept(const std::string& host_dir, s
   if (resolved_->live == 0 || name.size() > kLongestHostName) return find_name(host_dir, name);
   kept_key_.assign(host_dir);
   add_to_path(kept_key_, name);
-  if (auto kept = resolved_->names.find(kept_key_); kept != resolved_->names.end()) {
+  if (const auto* kept = resolved_->names.find(kept_key_)) {
     recent_path_.clear();
-    return kept->second;
+    return *kept;
   }
   auto found = find_name(host_dir, name);
-  resolved_->names.emplace(kept_key_, found);
+  resolved_->names.insert_or_assign(kept_key_, found);
   return found;
 }
 

@@ -27,6 +27,7 @@
 #include "host/file_system.h"
 #include "host/host_path.h"
 #include "pc/name_index.h"
+#include "pc/path_table.h"
 
 namespace kestrel {
 
@@ -295,12 +296,12 @@ class Drives {
   // name as written; shared with the tables made from this one.
   struct Resolved {
     int live = 0;
-    std::unordered_map<std::string, std::optional<std::string>> names;
-    std::unordered_map<std::string, FilePlace> places;
-    std::unordered_map<std::string, FileStatus> statuses;  // of kept places that exist
+    PathTable<std::optional<std::string>> names;
+    PathTable<FilePlace> places;
+    PathTable<FileStatus> statuses;  // of kept places that exist
     // The link statuses of the names looked at, by host path, for those
     // that exist.
-    std::unordered_map<std::string, FileStatus> looks;
+    PathTable<FileStatus> looks;
   };
   // Keeps a look at the name `host_path` while a TrayRecord lives; a look
   // that finds nothing there forgets the one kept.
