@@ -35,6 +35,8 @@ struct FileStatus {
   FileType type = FileType::kOther;
   FileId id;
   int64_t modified_ns = 0;   // the last change of the content (of a folder: of its names)
+  int64_t changed_ns = 0;    // the last change of the content or of the file's own record (its names, owner,
+                             // permissions); 0 where the host does not tell
   uint64_t links = 1;        // the names the file has (hard links)
   uint64_t size = 0;         // in bytes; of a folder, what its entries take on the disk; of a symbolic link
                              // (link_status), its target's name
@@ -46,6 +48,12 @@ struct FileStatus {
   // read-only attribute (on POSIX: a file without any write bit).
   bool read_only = false;
 };
+
+// File times advance in clock ticks of a few milliseconds, so a file read
+// within a tick of its last change may change again without a new time: what
+// was read of it holds while its times are unchanged only if they were this
+// much older than the reading.
+inline constexpr int64_t kTimestampTickNs = 50'000'000;
 
 // A name in a folder, as reading the folder gives it.
 struct FolderEntry {
@@ -117,6 +125,9 @@ class FileSystem : public Clock {
   // name and then the open, for a host that cannot do both at once.
   virtual Status open_no_follow(const std::string& path, OpenMode mode, int* fd);
   virtual Status open_stream(const std::string& path, StreamMode mode, int* fd) = 0;
+  // The status the open of `fd` for reading found the file in, while it is
+  // open, where the host keeps it; false where it does not.
+  virtual bool status_at_open(int /*fd*/, FileStatus* /*out*/) { return false; }
   // Reads up to `size` bytes; 0 in `*got` at the end of the file.
   virtual Status read(int fd, char* buffer, size_t size, size_t* got) = 0;
   // Writes every byte, across short writes.

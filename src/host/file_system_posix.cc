@@ -36,6 +36,7 @@ FileStatus to_status(const struct stat& st) {
   out.type = S_ISREG(st.st_mode) ? FileType::kFile : S_ISDIR(st.st_mode) ? FileType::kFolder : FileType::kOther;
   out.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   out.modified_ns = nanoseconds(st.st_mtim);
+  out.changed_ns = nanoseconds(st.st_ctim);
   out.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   out.links = static_cast<uint64_t>(st.st_nlink);
   out.permissions = st.st_mode & 07777;
@@ -182,6 +183,8 @@ class PosixFileSystem : public FileSystem {
         // The status flags it was opened with are known: of them, F_SETFL
         // can change only O_NONBLOCK, so no F_GETFL is needed to keep the rest.
         fcntl(*fd, F_SETFL, 0);
+        last_read_file_ = *fd;
+        last_read_status_ = to_status(st);
         return {};
       }
       case OpenMode::kWrite:
@@ -202,6 +205,12 @@ class PosixFileSystem : public FileSystem {
       }
     }
     return Status::from_host(EINVAL);
+  }
+
+  bool status_at_open(int fd, FileStatus* out) override {
+    if (fd < 0 || fd != last_read_file_) return false;
+    *out = last_read_status_;
+    return true;
   }
 
   Status open_stream(const std::string& path, StreamMode mode, int* fd) override {
@@ -231,6 +240,7 @@ class PosixFileSystem : public FileSystem {
   // An interrupted close has closed the descriptor all the same.
   Status close(int fd) override {
     if (fd == last_plain_file_) last_plain_file_ = -1;
+    if (fd == last_read_file_) last_read_file_ = -1;
     return result(::close(fd) == 0 || errno == EINTR);
   }
 
@@ -349,6 +359,10 @@ class PosixFileSystem : public FileSystem {
   // is a plain file: a file's kind never changes, so the probe of the
   // destination just opened needs no second status to know it.
   int last_plain_file_ = -1;
+  // The last file opened for reading, while it is open, and its status as
+  // the open found it.
+  int last_read_file_ = -1;
+  FileStatus last_read_status_;
 };
 
 }  // namespace

@@ -12,25 +12,42 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr char kEndOfData = 0x1A;
 }  // namespace
 
+namespace {
+
+// The UTF-8 byte-order mark that Notepad and other editors put at the start
+// of a file is no part of its text.
+size_t byte_order_mark(const char* start, size_t length) {
+  return length >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+}  // namespace
+
+LineReader::LineReader(std::shared_ptr<const std::string> bytes)
+    : whole_(std::move(bytes)), data_(whole_->c_str()), length_(whole_->size()), exhausted_(true), started_(true) {
+  pos_ = byte_order_mark(data_, length_);
+}
+
 int LineReader::refill() {
   while (pos_ == length_) {  // again when the first read held only a byte-order mark
-    if (exhausted_) return -1;
+    if (exhausted_ || !file_) return -1;
     if (!buffer_) buffer_.reset(new char[kChunk + 1]);
     size_t n = 0;
-    if (Status status = file_.read(buffer_.get(), kChunk, &n); !status.ok()) fail("read", "", status);
+    if (Status status = file_->read(buffer_.get(), kChunk, &n); !status.ok()) fail("read", "", status);
     buffer_[n] = '\0';  // so that read_line's strcspn stops at the end
+    data_ = buffer_.get();
     length_ = n;
     pos_ = 0;
-    // The UTF-8 byte-order mark that Notepad and other editors put at the
-    // start of a file is no part of its text.
-    if (!started_ && n >= 3 && std::memcmp(buffer_.get(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+    if (!started_) {
+      pos_ = byte_order_mark(data_, n);
+      if (size_ && n == *size_ && n < kChunk) whole_ = std::make_shared<const std::string>(data_, n);
+    }
     started_ = true;
     if (n == 0) {
       exhausted_ = true;
       return -1;
     }
   }
-  return static_cast<unsigned char>(buffer_[pos_]);
+  return static_cast<unsigned char>(data_[pos_]);
 }
 
 bool LineReader::at_end() {
@@ -67,8 +84,8 @@ void LineReader::take_line(std::string* line) {
   // A run of plain bytes is taken at once: a tray of 20,000 slides is read
   // twice a run, and a byte at a time that was a tenth of the run's time.
   while (peek() != -1) {
-    const char* run = buffer_.get() + pos_;
-    const char* end = buffer_.get() + length_;
+    const char* run = data_ + pos_;
+    const char* end = data_ + length_;
     // Up to a CR, LF, 1Ah or NUL: a NUL in the data or the one after it.
     const char* stop = run + strcspn(run, "\r\n\x1A");
     if (line) line->append(run, stop);
@@ -96,6 +113,9 @@ const Channels::Open& Channels::slot(int channel) const { return const_cast<Chan
 void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation) {
   if (is_open(channel)) fail("file channel already open");
   std::string host = mode == OpenMode::kRead ? drives_.host_path(dos_path) : drives_.host_path_for_writing(dos_path);
+  if (mode == OpenMode::kRead && open_kept(channel, host)) return;
+  // Taken before the open: a change after it gets a later time.
+  int64_t opened_at = files_.now_ns();
   // Opened through the host's own links only where the link rule allows.
   OpenFile file;
   Status status = host != kNullDevice ? drives_.open_checked(host, mode, &file) : open_file(files_, host, mode, &file);
@@ -103,7 +123,49 @@ void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mod
   Open& open = slot(channel);
   open.file = std::move(file);
   open.host_path = std::move(host);
-  open.reader = mode == OpenMode::kRead ? std::make_unique<LineReader>(open.file) : nullptr;
+  open.reader = nullptr;
+  if (mode != OpenMode::kRead) return;
+  FileStatus st;
+  if (open.host_path != kNullDevice && files_.status_at_open(open.file.handle(), &st) && st.size < kChunk) {
+    open.status = st;
+    open.may_keep = st.modified_ns + kTimestampTickNs < opened_at && st.changed_ns + kTimestampTickNs < opened_at;
+  }
+  open.reader = std::make_unique<LineReader>(open.file, open.may_keep ? std::optional(st.size) : std::nullopt);
+}
+
+namespace {
+
+bool same_file_unchanged(const FileStatus& a, const FileStatus& b) {
+  return !a.link && !b.link && a.type == FileType::kFile && b.type == FileType::kFile && a.id == b.id &&
+         a.size == b.size && a.modified_ns == b.modified_ns && a.changed_ns == b.changed_ns;
+}
+
+}  // namespace
+
+bool Channels::open_kept(int channel, const std::string& host_path) {
+  Kept& kept = kept_[channel];
+  if (!kept.bytes || kept.host_path != host_path) return false;
+  // The look at the name the walk makes: a name gone, replaced or refused
+  // is opened the usual way, which fails as it would have.
+  FileStatus now;
+  if (!drives_.path_status(host_path, &now).ok() || !same_file_unchanged(now, kept.status)) {
+    kept = Kept{};
+    return false;
+  }
+  Open& open = slot(channel);
+  open.host_path = host_path;
+  open.reader = std::make_unique<LineReader>(kept.bytes);
+  open.from_memory = true;
+  return true;
+}
+
+void Channels::keep(int channel, Open& open) {
+  if (open.from_memory || !open.reader) return;
+  Kept& kept = kept_[channel];
+  if (open.may_keep && open.reader->whole())
+    kept = Kept{open.host_path, *open.status, open.reader->whole()};
+  else if (kept.host_path == open.host_path)
+    kept = Kept{};
 }
 
 // Only regular files are text files.
@@ -160,7 +222,12 @@ bool Channels::at_end(int channel) {
 
 void Channels::close(int channel) {
   Open& open = slot(channel);
+  if (open.from_memory) {
+    open = Open{};
+    return;
+  }
   if (!open.file.is_open()) return;
+  keep(channel, open);
   std::string host = open.host_path;
   open.reader.reset();
   Status closed = open.file.close();
@@ -180,10 +247,13 @@ void Channels::close_all() {
   if (first) throw *first;
 }
 
-bool Channels::is_open(int channel) const { return channel >= 1 && channel < kCount && open_[channel].file.is_open(); }
+bool Channels::is_open(int channel) const {
+  return channel >= 1 && channel < kCount && (open_[channel].file.is_open() || open_[channel].from_memory);
+}
 
 bool Channels::held_by_another_program(int channel) const {
-  return const_cast<Channels*>(this)->slot(channel).file.held_by_another_program();
+  const Open& open = slot(channel);
+  return !open.from_memory && const_cast<Open&>(open).file.held_by_another_program();
 }
 
 const std::string& Channels::host_path(int channel) const { return slot(channel).host_path; }

@@ -1,7 +1,10 @@
 // File channels: small fixed numbers, each holding at most one open host
 // file, read as DOS text one line at a time, or opened without reading or
 // writing to probe whether a file is free (the run writes its files whole,
-// through host/atomic_file.h, never through a channel). A line read ends at
+// through host/atomic_file.h, never through a channel). A small file read
+// whole on a channel is kept, and opened on it again from memory while the
+// look at its name that opening makes anyway finds the same file unchanged
+// (see Channels::Kept): the run opens its tray file three times a tray. A line read ends at
 // CR (an LF right after it belongs to the line end) or at a lone LF, which
 // Unix editors write; NUL bytes are dropped; the data ends at the last byte or
 // at the first 1Ah. A UTF-8 byte-order mark (EF BB BF) at the very start of a
@@ -9,7 +12,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +25,12 @@ namespace kestrel {
 
 class LineReader {
  public:
-  // Reads `file`, which must outlive it.
-  explicit LineReader(OpenFile& file) : file_(file) {}
+  // Reads `file`, which must outlive it. With `size`, the file's size when
+  // it was opened: a first read that gives exactly that many bytes, fewer
+  // than the buffer holds, is kept (whole()).
+  explicit LineReader(OpenFile& file, std::optional<uint64_t> size = std::nullopt) : file_(&file), size_(size) {}
+  // Reads `bytes`, a whole file's content kept from an earlier reading.
+  explicit LineReader(std::shared_ptr<const std::string> bytes);
   // No byte left, or the next byte is 1Ah.
   bool at_end();
   // Reading when no line is left is a failure.
@@ -32,19 +41,25 @@ class LineReader {
   bool read_line_if_any(std::string& line);
   // Reads a line and keeps nothing of it: a line of megabytes costs nothing.
   void skip_line();
+  // The whole file, when the first read gave it all (see the constructor).
+  const std::shared_ptr<const std::string>& whole() const { return whole_; }
 
  private:
   // The rest of read_line, into `line` unless it is null.
   void take_line(std::string* line);
   // The next byte, or -1 at the end. Inline where the buffer holds it: it is
   // asked four times a line, and a tray may have 32,000.
-  int peek() { return pos_ < length_ ? static_cast<unsigned char>(buffer_[pos_]) : refill(); }
+  int peek() { return pos_ < length_ ? static_cast<unsigned char>(data_[pos_]) : refill(); }
   // peek() once the buffer is used up: reads on.
   int refill();
-  OpenFile& file_;
+  OpenFile* file_ = nullptr;  // none when reading kept bytes
+  std::optional<uint64_t> size_;
   // Left uninitialised: a channel is opened several times per tray, and
   // clearing the buffer each time would cost more than reading the file.
   std::unique_ptr<char[]> buffer_;
+  std::shared_ptr<const std::string> whole_;
+  // What is being read: the buffer, or the kept bytes, a NUL after each.
+  const char* data_ = nullptr;
   size_t length_ = 0;
   size_t pos_ = 0;
   bool exhausted_ = false;
@@ -88,18 +103,39 @@ class Channels {
   const std::string& host_path(int channel) const;
 
  private:
+  // A file read whole on a channel, kept for its next opening there. It is
+  // opened from memory only while the name leads to a file of the same
+  // device, inode, size and times of change, as a look at the name made at
+  // that opening finds it; and only if those times were a clock tick older
+  // than the reading, so that a change made within the tick of the reading,
+  // which may leave the times as they were, cannot be missed. A file of more
+  // than one read buffer is read again each time, so memory stays bounded.
+  struct Kept {
+    std::string host_path;
+    FileStatus status;
+    std::shared_ptr<const std::string> bytes;
+  };
   struct Open {
     OpenFile file;
     std::string host_path;
     std::unique_ptr<LineReader> reader;
+    // What keeping its bytes, once read whole, would take: the status at
+    // the open, and whether its times were old enough then.
+    std::optional<FileStatus> status;
+    bool may_keep = false;
+    bool from_memory = false;
   };
   Open& slot(int channel);
   const Open& slot(int channel) const;
   void open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation);
+  // Opens `channel` on what it kept of `host_path`, where that still holds.
+  bool open_kept(int channel, const std::string& host_path);
+  void keep(int channel, Open& open);
 
   Drives& drives_;
   FileSystem& files_;
   std::array<Open, kCount> open_;
+  std::array<Kept, kCount> kept_;
 };
 
 }  // namespace kestrel

@@ -411,10 +411,6 @@ namespace {
 // 20 bytes a name).
 constexpr uint64_t kBytesPerEntry = 32;
 
-// File times advance in clock ticks of a few milliseconds, so a folder read
-// within a tick of its last change may change again without a new time.
-constexpr int64_t kTimestampTickNs = 50'000'000;
-
 }  // namespace
 
 template <typename Visit>

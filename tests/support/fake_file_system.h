@@ -151,6 +151,7 @@ class FakeFileSystem : public FileSystem {
     Status s = real_.open_stream(path, mode, fd);
     return opened(path, s, *fd);
   }
+  bool status_at_open(int fd, FileStatus* out) override { return real_.status_at_open(fd, out); }
   Status read(int fd, char* buffer, size_t size, size_t* got) override {
     if (Status s = check(on(kRead, fd)); !s.ok()) return s;
     return real_.read(fd, buffer, size, got);
