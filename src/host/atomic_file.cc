@@ -187,7 +187,8 @@ void AtomicReplacement::commit(Durability durability) {
   }
 }
 
-Status replaceable(const std::string& host_path, FileSystem& files, Links links, ReplacementTarget* found) {
+Status replaceable(const std::string& host_path, FileSystem& files, Links links, ReplacementTarget* found,
+                   const FileStatus* own_seen) {
   ReplacementTarget unused;
   if (!found) found = &unused;
   *found = ReplacementTarget{.path = host_path, .exists = false, .status = {}};
@@ -195,7 +196,8 @@ Status replaceable(const std::string& host_path, FileSystem& files, Links links,
   // file's: one look, where following links and then asking for the file's
   // status take two.
   FileStatus& st = found->status;
-  bool own = files.link_status(host_path, &st).ok();
+  if (own_seen) st = *own_seen;
+  bool own = own_seen || files.link_status(host_path, &st).ok();
   if (own && st.link && links == Links::kReplace) return files.check_writable(folder_of(host_path), true);
   if (own && st.link) {
     if (Status status = resolve_links(files, host_path, &found->path); !status.ok()) return status;

@@ -123,9 +123,11 @@ class AtomicReplacement {
 // creating anything: the folder must be writable, and an existing target must
 // be writable as opening it for writing would require, and not read-only
 // (FileStatus::read_only), which binds root too. `found`, when given, gets
-// what it found of the file, for the AtomicReplacement that follows.
+// what it found of the file, for the AtomicReplacement that follows. `own`,
+// when given, is the status of the name itself as the caller looked at it
+// just now: it stands for the look replaceable would make.
 Status replaceable(const std::string& host_path, FileSystem& files = host_file_system(), Links links = Links::kFollow,
-                   ReplacementTarget* found = nullptr);
+                   ReplacementTarget* found = nullptr, const FileStatus* own = nullptr);
 
 // The whole replacement at once.
 void replace_file(const std::string& host_path, std::string_view content, FileSystem& files = host_file_system(),

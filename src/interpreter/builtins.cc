@@ -38,8 +38,8 @@ void Session::say(std::string_view line) {
 }
 
 void require_replaceable(Drives& drives, std::string_view operation, const std::string& host, Links links,
-                         ReplacementTarget* found) {
-  if (Status status = replaceable(host, drives.files(), links, found); !status.ok())
+                         ReplacementTarget* found, const FileStatus* own) {
+  if (Status status = replaceable(host, drives.files(), links, found, own); !status.ok())
     fail_making(operation, host, status);
 }
 

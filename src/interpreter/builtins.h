@@ -56,9 +56,11 @@ int run_program(Session& session, const std::string& name, const Arguments& args
 [[noreturn]] void fail_making(std::string_view operation, const std::string& host, const Status& status);
 
 // Fails as fail_making does unless the file could be replaced whole;
-// `found` gets what was found of it (replaceable).
+// `found` gets what was found of it (replaceable). `own`: the look at the
+// name just made, where there is one (replaceable).
 void require_replaceable(Drives& drives, std::string_view operation, const std::string& host,
-                         Links links = Links::kFollow, ReplacementTarget* found = nullptr);
+                         Links links = Links::kFollow, ReplacementTarget* found = nullptr,
+                         const FileStatus* own = nullptr);
 
 // The message for a failure: the DOS text of its errno, or its own text.
 std::string message_for(const std::exception& failure);

@@ -50,9 +50,10 @@ void copy_file(Drives& drives, const Options& options) {
   // As the tray's record keeps them: the looks that found the two names
   // just now tell where they lead.
   if (drives.place_of(source) == drives.place_of(destination)) fail("File cannot be copied onto itself");
-  // A read-only file is refused, also to root.
+  // A read-only file is refused, also to root. The look that found the
+  // destination's name just now is the one replaceable would make.
   ReplacementTarget found;
-  require_replaceable(drives, "create", destination, Links::kFollow, &found);
+  require_replaceable(drives, "create", destination, Links::kFollow, &found, drives.plain_look(destination));
   auto out = std::make_unique<AtomicReplacement>(found, drives.files(), &drives.swept_folders());
   // Writing the copy out starts now and goes on while it is verified; a copy
   // of less than a MiB gains nothing from the head start, which is a call.

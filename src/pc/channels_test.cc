@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "host/failure.h"
+#include "support/fake_file_system.h"
 #include "support/scratch_dir.h"
 #include "support/unprivileged.h"
 
@@ -185,6 +188,151 @@ TEST_F(ChannelsTest, FailuresAndClosing) {
   EXPECT_FALSE(channels.is_open(1));
   EXPECT_FALSE(channels.is_open(2));
   EXPECT_EQ(dir.read("B"), "kept\r\n");
+}
+
+// Waits until what was just written is a clock tick old, as a file made
+// before the run is.
+void let_times_settle() { std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampTickNs + 10'000'000)); }
+
+// A small file read whole on a channel is opened there again from what was
+// read, with no open and no read of the file, for as long as the look at its
+// name finds the same file with the same size and times; any change another
+// program makes in between, to its content, its record or its name, is read
+// anew, and a name gone fails as before.
+TEST(ChannelsKept, ASmallFileReadWholeIsOpenedAgainWithoutReadingItWhileItIsUnchanged) {
+  using Fake = test::FakeFileSystem;
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> change;  // what another program does between the openings
+    std::vector<std::string> lines;                  // what the second opening reads; none: it fails
+    int opens;                                       // of the file, both openings together
+  } cases[] = {
+      {"unchanged", [](const ScratchDir&) {}, {"A1", "B1"}, 1},
+      {"rewritten in place, the same size", [](const ScratchDir& d) { d.write("T.TRY", "A2\r\nB2\r\n"); },
+       {"A2", "B2"}, 2},
+      {"replaced by another file of the same size",
+       [](const ScratchDir& d) {
+         d.write("NEW.TRY", "A3\r\nB3\r\n");
+         std::filesystem::rename(d / "NEW.TRY", d / "T.TRY");
+       },
+       {"A3", "B3"}, 2},
+      {"its permissions changed", [](const ScratchDir& d) { chmod((d / "T.TRY").c_str(), 0600); }, {"A1", "B1"}, 2},
+      {"a symbolic link put in its place",
+       [](const ScratchDir& d) {
+         d.write("OTHER.TRY", "A4\r\nB4\r\n");
+         std::filesystem::remove(d / "T.TRY");
+         std::filesystem::create_symlink("OTHER.TRY", d / "T.TRY");
+       },
+       {"A4", "B4"}, 3},  // refused without following, then opened through the link
+      {"removed", [](const ScratchDir& d) { std::filesystem::remove(d / "T.TRY"); }, {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("T.TRY", "A1\r\nB1\r\n");
+    let_times_settle();
+    Fake files;
+    Drives drives("C=" + dir.path(), dir.path(), files);
+    Channels channels(drives);
+    channels.open_for_reading(2, "C:\\T.TRY");
+    EXPECT_EQ(channels.read_line(2), "A1");
+    channels.close(2);
+    c.change(dir);
+    std::vector<std::string> lines;
+    try {
+      channels.open_for_reading(2, "C:\\T.TRY");
+      std::string line;
+      while (channels.read_line_if_any(2, line)) lines.push_back(line);
+      EXPECT_TRUE(channels.at_end(2));
+      channels.close(2);
+    } catch (const Failure&) {
+      EXPECT_TRUE(c.lines.empty()) << "the second opening failed";
+      EXPECT_FALSE(channels.is_open(2));
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(files.count(Fake::kOpen, "/T.TRY") + files.count(Fake::kOpen, "/OTHER.TRY"), c.opens);
+    if (c.opens == 1) {
+      EXPECT_EQ(files.count(Fake::kRead), 1) << "reads";
+    }
+  }
+}
+
+// What cannot be kept is read again at every opening: a file read within a
+// clock tick of its last change, which may change again without new times;
+// a file larger than one read; a file not read whole. What is kept on one
+// channel is not used on another.
+TEST(ChannelsKept, FilesNotKeptAreReadAgain) {
+  using Fake = test::FakeFileSystem;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool settle;
+    int opens;  // of three openings, the first reading a line, the others every line
+  } cases[] = {
+      {"read a tick after its last change", "A\r\nB\r\n", true, 1},
+      {"read within a tick of its last change", "A\r\nB\r\n", false, 3},
+      {"larger than one read", std::string(70000, 'x') + "\r\nB\r\n", true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("T.TRY", c.bytes);
+    if (c.settle) let_times_settle();
+    Fake files;
+    Drives drives("C=" + dir.path(), dir.path(), files);
+    Channels channels(drives);
+    channels.open_for_reading(2, "T.TRY");
+    std::string first = channels.read_line(2);
+    channels.close(2);
+    for (int again = 0; again < 2; ++again) {
+      channels.open_for_reading(2, "T.TRY");
+      EXPECT_EQ(channels.read_line(2), first);
+      EXPECT_EQ(channels.read_line(2), "B");
+      EXPECT_TRUE(channels.at_end(2));
+      channels.close(2);
+    }
+    EXPECT_EQ(files.count(Fake::kOpen, "/T.TRY"), c.opens);
+  }
+  ScratchDir dir;
+  dir.write("T.TRY", "A\r\n");
+  let_times_settle();
+  Fake files;
+  Drives drives("C=" + dir.path(), dir.path(), files);
+  Channels channels(drives);
+  channels.open_for_reading(2, "T.TRY");
+  channels.close(2);  // nothing read: nothing kept
+  channels.open_for_reading(2, "T.TRY");
+  EXPECT_EQ(channels.read_line(2), "A");
+  channels.close(2);
+  channels.open_for_reading(3, "T.TRY");
+  EXPECT_EQ(channels.read_line(3), "A");
+  channels.close(3);
+  EXPECT_EQ(files.count(Fake::kOpen, "/T.TRY"), 3);
+}
+
+// The lines of a kept file are the lines of the file, read from memory.
+TEST_F(ChannelsTest, LinesReadFromMemoryAreTheFilesLines) {
+  const std::string cases[] = {
+      "", "A\r\nB", std::string("A\0B\0\r\n", 6), "A\r\nB\x1a" "C\r\nD", "\xEF\xBB\xBFLINEAR\r\n", "\xEF\xBB\xBF",
+      "A\r\n\r\n",
+  };
+  for (const auto& bytes : cases) {
+    ScratchDir home;
+    home.write("T.TXT", bytes);
+    let_times_settle();
+    test::FakeFileSystem files;
+    Drives here("C=" + home.path(), home.path(), files);
+    Channels kept(here);
+    std::vector<std::string> read[2];
+    for (auto& lines : read) {
+      kept.open_for_reading(1, "T.TXT");
+      while (!kept.at_end(1)) lines.push_back(kept.read_line(1));
+      EXPECT_THROW(kept.read_line(1), Failure);
+      kept.close(1);
+    }
+    EXPECT_EQ(read[1], read[0]) << printable(bytes);
+    EXPECT_EQ(files.count(test::FakeFileSystem::kOpen), 1) << printable(bytes);
+  }
 }
 
 TEST_F(ChannelsTest, ANamedPipeIsRefusedWithoutBlocking) {

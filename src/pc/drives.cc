@@ -678,7 +678,7 @@ void Drives::change_file(const std::string& host_path, const std::function<void(
   auto known = listings_->find(folder);
   Listing* listing = known != listings_->end() && known->second.mtime_ns >= 0 ? &known->second : nullptr;
   auto asked = answers_->find(folder);
-  if (!listing && asked == answers_->end()) return change();
+  if (!listing && asked == answers_->end()) return change(), note_changed(host_path);
   recent_path_.clear();
   FileStatus st;
   // Unchanged since it was read or last changed by this run, even within a
@@ -701,6 +701,7 @@ void Drives::change_file(const std::string& host_path, const std::function<void(
     }
   }
   change();
+  note_changed(host_path);
   if (!files_->status(folder, &st).ok()) return;
   auto keep = [&](Reading& reading) {
     reading.mtime_ns = st.modified_ns;
@@ -711,6 +712,11 @@ void Drives::change_file(const std::string& host_path, const std::function<void(
     keep(*listing);
   }
   for (Answer* answer : answers) keep(*answer);
+}
+
+void Drives::note_changed(const std::string& host_path) {
+  ++resolved_->changes;
+  resolved_->last_changed = host_path;
 }
 
 bool Drives::same_file(std::string_view a, std::string_view b) {

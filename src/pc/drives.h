@@ -167,6 +167,9 @@ class Drives {
   // these looks.
   Status status(const std::string& host_path, FileStatus* out);
   bool follow_links(const std::string& host_path, std::string* end);
+  // The look the live TrayRecord kept at the name `host_path`, when it found
+  // a name there that is no link; null otherwise.
+  const FileStatus* plain_look(const std::string& host_path) const;
 
   // Free bytes on the file system holding `host_dir`; 0 when unknown.
   uint64_t free_bytes(const std::string& host_dir);
@@ -202,6 +205,10 @@ class Drives {
   // just before, for this change: a replacement's named temporary file.
   void change_file(const std::string& host_path, const std::function<void()>& change,
                    const FolderTimes& made_before = {});
+  // How many changes change_file has made, through this table and those
+  // sharing its readings, and the host path of the last file it made.
+  uint64_t files_changed() const { return resolved_->changes; }
+  const std::string& last_file_changed() const { return resolved_->last_changed; }
 
   // Two DOS paths name the same file when the file system says so; paths of
   // which one is missing are compared as resolved.
@@ -302,13 +309,15 @@ class Drives {
     // The link statuses of the names looked at, by host path, for those
     // that exist.
     PathTable<FileStatus> looks;
+    // What change_file made; kept through forget_resolved.
+    uint64_t changes = 0;
+    std::string last_changed;
   };
+  void note_changed(const std::string& host_path);
   // Keeps a look at the name `host_path` while a TrayRecord lives; a look
   // that finds nothing there forgets the one kept.
   void keep_look(const std::string& host_path, const FileStatus& own);
   void forget_look(const std::string& host_path);
-  // The look kept at `host_path` when it found a name that is no link.
-  const FileStatus* plain_look(const std::string& host_path) const;
   std::shared_ptr<Resolved> resolved_;
   // The last name find_name found, and its link status.
   std::string recent_path_;

@@ -45,12 +45,13 @@ void open_destination(RunState& s, std::string_view path) {
 
 // A destination that became a folder after the probe took the copy inside
 // it, as the interpreter's COPY does with a folder: the destination itself
-// was not updated.
-bool became_folder(RunState& s) {
+// was not updated. A copy whose one change was a file made under the
+// destination's own name, as the run names it (`host`), updated it.
+bool became_folder(RunState& s, const std::string& host, uint64_t changes_before) {
+  if (names_null_device(s.destination)) return false;
+  if (s.drives.files_changed() == changes_before + 1 && s.drives.last_file_changed() == host) return false;
   FileStatus status;
-  return !names_null_device(s.destination) &&
-         s.drives.status(s.drives.host_path(s.destination), &status).ok() &&
-         status.type == FileType::kFolder;
+  return s.drives.status(s.drives.host_path(s.destination), &status).ok() && status.type == FileType::kFolder;
 }
 
 }  // namespace
@@ -81,7 +82,10 @@ void update_destination(RunState& s) {
 
   s.error_message = messages::kUpdateDestination;
   note_place(s, s.tray_path, 0, copy.what);
-  if (run_command(s.commands, copy.line, copy.counted_length) != 0 || became_folder(s))
+  // As the probe has just found it.
+  std::string host = names_null_device(s.destination) ? std::string() : s.drives.host_path(s.destination);
+  uint64_t changes = s.drives.files_changed();
+  if (run_command(s.commands, copy.line, copy.counted_length) != 0 || became_folder(s, host, changes))
     fail_with_message(s, messages::kUpdateDestination);
   restore_default_message(s);
 }

@@ -44,10 +44,11 @@ void run_tray_loop(RunState& s, void (*pass)(RunState&)) {
 
 void process_tray(RunState& s) {
   read_tray_line(s);
-  take_tray_turn(s);
-  // Once the tray is this run's: what others change meanwhile is seen by
-  // the next tray.
+  // From the look at the tray file that taking the turn makes: what others
+  // change meanwhile is seen by the next tray, and what was looked up before
+  // a wait for the turn is looked up again after it.
   Drives::TrayRecord record(s.drives);
+  take_tray_turn(s);
   open_tray_file(s);
   read_destination(s);
   open_tray_file(s);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -208,7 +209,10 @@ TEST(RunReadings, AFirstRunReadsTheTraysFoldersAsOftenWhereverTheyAre) {
 // folders of PATH are looked at anew for every command, as they are now).
 // What one tray costs is the growth from 10 trays to 20 over the 10 trays
 // added. The bound is what a tray costs today, so that a step that looks at
-// its paths more often shows.
+// its paths more often shows. It holds for homes made just before the run
+// and for homes whose files are a clock tick old, whose tray files each
+// tray reads once and looks at again instead (a run in between has trays
+// of both kinds).
 TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
   struct Case {
@@ -219,12 +223,14 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   } cases[] = {
       {"first runs", kNoState, 31, false},
       {"later runs", 2, 24, false},
-      {"later runs, each destination there", 2, 15, true},
+      {"later runs, each destination there", 2, 14, true},
   };
-  auto lookups = [](int trays, int state, bool shown) {
+  bool settled = false;
+  auto lookups = [&settled](int trays, int state, bool shown) {
     test::ScratchDir dir;
     make_home(dir, trays, state, shown);
     age_folders(dir);
+    if (settled) std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampTickNs + 10'000'000));
     Fake files;
     EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
     int n = 0;
@@ -232,10 +238,41 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
       for (const char* folder : {"/TRAYS/", "/SHOW/"}) n += files.count(op, dir.path() + folder);
     return n;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    int per_tray = (lookups(20, c.state, c.shown) - lookups(10, c.state, c.shown)) / 10;
-    EXPECT_LE(per_tray, c.most) << "lookups per tray";
+  for (bool files_settled : {false, true}) {
+    settled = files_settled;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (settled ? ", files a tick old" : ", files just made"));
+      int per_tray = (lookups(20, c.state, c.shown) - lookups(10, c.state, c.shown)) / 10;
+      EXPECT_LE(per_tray, c.most) << "lookups per tray";
+    }
+  }
+}
+
+// Each tray opens and reads its tray file once, though its steps open it
+// three times: the later openings take what the first read, while the look
+// at the name each makes finds the file unchanged. A tray file another
+// program rewrites between two of those openings is read anew.
+TEST(RunOpens, EachTrayReadsItsTrayFileOnceUnlessAnotherProgramChangesIt) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  constexpr int kTrays = 3;
+  test::ScratchDir dir;
+  make_home(dir, kTrays, 2, true);
+  // As a home made before the run: its files a clock tick old.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampTickNs + 10'000'000));
+  Fake files;
+  files.before(Fake::kOpen, "T0002.DAT", [&] {
+    dir.write("TRAYS/T0002.TRY",
+              "DESTINATION=C:\\SHOW\\T0002.TXT\r\nT0002-1.TXT, one\r\nT0002-3.TXT, three\r\nT0002-2.TXT, two\r\n");
+  });
+  EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+  for (int t = 1; t <= kTrays; ++t) {
+    std::string tray = tray_name(t);
+    SCOPED_TRACE(tray);
+    bool changed = t == 2;
+    // The file rewritten a moment ago is read at each opening: for the
+    // selection, and again as it goes round from its last slide to its first.
+    EXPECT_EQ(files.count(Fake::kOpen, tray + ".TRY"), changed ? 3 : 1);
+    EXPECT_EQ(dir.read("TRAYS/" + tray + ".DAT"), tray + (changed ? "-1" : "-3") + ".TXT\r\n");
   }
 }
 

@@ -43,6 +43,8 @@ void take_tray_turn(RunState& s) {
     note_place(s, s.tray_path);
     do wait_once_more(s, "waiting for another run to finish with " + bounded_piece(s.tray_path));
     while ((attempt = s.tray_turn.try_take(host)) == FileLock::Attempt::kHeld);
+    // The run that held the tray may have changed its files meanwhile.
+    s.drives.forget_resolved();
     restore_default_message(s);
   }
   if (attempt == FileLock::Attempt::kNoLock) tell_no_lock(s);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "core/messages.h"
+#include "config/slide_tray_file.h"
 #include "present/destination_update.h"
 #include "support/fake_file_system.h"
 #include "support/fake_run.h"
@@ -68,6 +70,28 @@ TEST(TrayTurn, WaitsForTheHoldUpToTheLimit) {
       EXPECT_EQ(run.screen.row_text(6).find("Please wait") != std::string::npos, c.slept > 0ms);
     }
   }
+}
+
+// The tray's record of the names it looked up starts before its turn; what
+// it kept of them before a wait for the turn is looked up again after it:
+// another program may have renamed the tray file meanwhile, here to other
+// letter case.
+TEST(TrayTurn, NamesLookedUpBeforeAWaitAreLookedUpAgainAfterIt) {
+  Fake files;
+  test::FakeRun run(files);
+  run.dir.write("T/A.TRY", "DESTINATION=C:\\O.TXT\r\n");
+  run.state.tray_path = "C:\\T\\A.TRY";
+  files.refuse(Fake::kLock, ErrorKind::kHeld, "/T/A.TRY", 2);
+  files.before(Fake::kLock, "/T/A.TRY", [&] { std::filesystem::rename(run.dir / "T/A.TRY", run.dir / "T/a.try"); });
+  int status = test::run_steps(run.state, [&] {
+    Drives::TrayRecord record(run.drives);
+    take_tray_turn(run.state);
+    open_tray_file(run.state);
+    read_destination(run.state);
+    end_tray_turn(run.state);
+  });
+  EXPECT_EQ(status, kExitNormal);
+  EXPECT_EQ(run.state.destination, "C:\\O.TXT");
 }
 
 // A file system that refuses flock (ENOLCK) gets the record lock instead,
