@@ -120,9 +120,25 @@ void Channels::open_channel(int channel, std::string_view dos_path, OpenMode mod
   OpenFile file;
   Status status = host != kNullDevice ? drives_.open_checked(host, mode, &file) : open_file(files_, host, mode, &file);
   if (!status.ok()) fail(operation, host, status);
+  take_open(channel, std::move(file), std::move(host), mode, opened_at);
+}
+
+std::optional<Status> Channels::open_plain_for_reading(int channel, std::string_view dos_path) {
+  if (is_open(channel)) fail("file channel already open");
+  std::string host = drives_.host_path(dos_path);
+  if (host == kNullDevice) return std::nullopt;
+  if (open_kept(channel, host)) return Status{};
+  int64_t opened_at = files_.now_ns();
+  OpenFile file;
+  std::optional<Status> status = drives_.open_plain(host, OpenMode::kRead, &file);
+  if (status && status->ok()) take_open(channel, std::move(file), std::move(host), OpenMode::kRead, opened_at);
+  return status;
+}
+
+void Channels::take_open(int channel, OpenFile file, std::string host_path, OpenMode mode, int64_t opened_at) {
   Open& open = slot(channel);
   open.file = std::move(file);
-  open.host_path = std::move(host);
+  open.host_path = std::move(host_path);
   open.reader = nullptr;
   if (mode != OpenMode::kRead) return;
   FileStatus st;

@@ -78,6 +78,10 @@ class Channels {
 
   // Opens an existing regular file for reading.
   void open_for_reading(int channel, std::string_view dos_path);
+  // The same where it needs no look at the name beyond the open's own
+  // (Drives::open_plain): the open's status, nothing thrown; nothing where
+  // the name needs the walk's look, and then nothing is opened.
+  std::optional<Status> open_plain_for_reading(int channel, std::string_view dos_path);
   // Opens for writing without cutting the content; nothing is read or
   // written. Used to probe whether a file is free. A file that does not exist
   // is not created: it is free when its folder exists and may be written, and
@@ -128,6 +132,8 @@ class Channels {
   Open& slot(int channel);
   const Open& slot(int channel) const;
   void open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation);
+  // Sets up `channel` on `file`, just opened on `host_path`, at `opened_at`.
+  void take_open(int channel, OpenFile file, std::string host_path, OpenMode mode, int64_t opened_at);
   // Opens `channel` on what it kept of `host_path`, where that still holds.
   bool open_kept(int channel, const std::string& host_path);
   void keep(int channel, Open& open);

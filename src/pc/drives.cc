@@ -286,24 +286,26 @@ void Drives::check_path(const std::string& host_path) {
 Status Drives::path_status(const std::string& host_path, FileStatus* own) { return name_status(host_path, 0, own); }
 
 Status Drives::open_checked(const std::string& host_path, OpenMode mode, OpenFile* file) {
-  Status pass;
-  if (!walk_starts_at(host_path) && walk(folder_of(host_path), 0, &pass).ok() && pass.ok()) {
-    // Opened without following a link, the name is a file or a device, not
-    // a folder (neither kind of open takes one) and no link: the walk's
-    // verdict on it is its folder's. Refused for another reason than a link
-    // or a folder there, it is refused as the open after the walk would be.
-    int fd = -1;
-    Status opened = files_->open_no_follow(host_path, mode, &fd);
-    bool link_or_folder = opened.is(std::errc::too_many_symbolic_link_levels) ||
-                          opened.is(std::errc::too_many_links) || opened.is(std::errc::is_a_directory);
-    if (!link_or_folder) {
-      if (host_path == recent_path_) recent_path_.clear();  // what the walk would have taken
-      if (opened.ok()) *file = OpenFile(*files_, fd);
-      return opened;
-    }
-  }
+  if (std::optional<Status> opened = open_plain(host_path, mode, file)) return *opened;
   check_path(host_path);
   return open_file(*files_, host_path, mode, file);
+}
+
+std::optional<Status> Drives::open_plain(const std::string& host_path, OpenMode mode, OpenFile* file) {
+  Status pass;
+  if (walk_starts_at(host_path) || !walk(folder_of(host_path), 0, &pass).ok() || !pass.ok()) return std::nullopt;
+  // Opened without following a link, the name is a file or a device, not
+  // a folder (neither kind of open takes one) and no link: the walk's
+  // verdict on it is its folder's. Refused for another reason than a link
+  // or a folder there, it is refused as the open after the walk would be.
+  int fd = -1;
+  Status opened = files_->open_no_follow(host_path, mode, &fd);
+  bool link_or_folder = opened.is(std::errc::too_many_symbolic_link_levels) ||
+                        opened.is(std::errc::too_many_links) || opened.is(std::errc::is_a_directory);
+  if (link_or_folder) return std::nullopt;
+  if (host_path == recent_path_) recent_path_.clear();  // what the walk would have taken
+  if (opened.ok()) *file = OpenFile(*files_, fd);
+  return opened;
 }
 
 bool Drives::walk_starts_at(const std::string& host_dir) const {

@@ -99,6 +99,11 @@ class Drives {
   // the run may act in, is checked and opened in one call (open_no_follow),
   // as the walk would have passed it: the rest go the long way.
   Status open_checked(const std::string& host_path, OpenMode mode, OpenFile* file);
+  // open_checked's one call alone: the open's status where `host_path` is
+  // in a folder the run may act in and the open tells the name is no link
+  // and no folder (a missing name included), as the walk would pass it;
+  // nothing, with nothing opened, where the long way is needed.
+  std::optional<Status> open_plain(const std::string& host_path, OpenMode mode, OpenFile* file);
 
   // The host path to open `dos_path` for writing: kNullDevice when it names
   // the null device; a failure (EINVAL) when its last part holds * or ?,

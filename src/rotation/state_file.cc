@@ -71,9 +71,17 @@ void open_state_file(RunState& s) {
   name_state_file(s);
   s.state_file_creations = 0;
   note_place(s, s.state_file_path);
+  // A plain file in a folder the run may act in is opened at once, the
+  // open telling it is no link; a missing one is made below.
+  std::optional<Status> plain = s.channels.open_plain_for_reading(kStateChannel, s.state_file_path);
+  if (plain && plain->ok()) {
+    restore_default_message(s);
+    return;
+  }
   // A state file behind a link the rule refuses can be neither read nor
   // replaced, and is not made anew beside the link.
-  if (!s.drives.path_status(s.drives.host_path(s.state_file_path)).ok())
+  bool missing = plain && plain->kind == ErrorKind::kNotFound;
+  if (!missing && !s.drives.path_status(s.drives.host_path(s.state_file_path)).ok())
     fail_with_message(s, messages::kUpdateState);
   retry_under_trap(s, state_file_missing_trap, "creating the state file " + s.state_file_path,
                    [&] { s.channels.open_for_reading(kStateChannel, s.state_file_path); });

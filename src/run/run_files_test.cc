@@ -221,9 +221,9 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     int most;
     bool shown;  // each destination there already
   } cases[] = {
-      {"first runs", kNoState, 31, false},
-      {"later runs", 2, 24, false},
-      {"later runs, each destination there", 2, 14, true},
+      {"first runs", kNoState, 30, false},
+      {"later runs", 2, 23, false},
+      {"later runs, each destination there", 2, 13, true},
   };
   bool settled = false;
   auto lookups = [&settled](int trays, int state, bool shown) {
