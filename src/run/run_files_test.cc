@@ -209,10 +209,9 @@ TEST(RunReadings, AFirstRunReadsTheTraysFoldersAsOftenWhereverTheyAre) {
 // folders of PATH are looked at anew for every command, as they are now).
 // What one tray costs is the growth from 10 trays to 20 over the 10 trays
 // added. The bound is what a tray costs today, so that a step that looks at
-// its paths more often shows. It holds for homes made just before the run
-// and for homes whose files are a clock tick old, whose tray files each
-// tray reads once and looks at again instead (a run in between has trays
-// of both kinds).
+// its paths more often shows. It holds for tray files changed within the
+// last clock tick, which each tray reads at every opening, and for tray files
+// a tick old, which each tray reads once and looks at again instead.
 TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
   struct Case {
@@ -230,7 +229,13 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     test::ScratchDir dir;
     make_home(dir, trays, state, shown);
     age_folders(dir);
-    if (settled) std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampTickNs + 10'000'000));
+    if (settled) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampTickNs + 10'000'000));
+    } else {
+      // Their times within a tick of the clock for as long as the run lasts.
+      auto later = std::filesystem::file_time_type::clock::now() + std::chrono::minutes(1);
+      for (int t = 1; t <= trays; ++t) std::filesystem::last_write_time(dir / ("TRAYS/" + tray_name(t) + ".TRY"), later);
+    }
     Fake files;
     EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
     int n = 0;
@@ -241,7 +246,7 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   for (bool files_settled : {false, true}) {
     settled = files_settled;
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (settled ? ", files a tick old" : ", files just made"));
+      SCOPED_TRACE(std::string(c.what) + (settled ? ", tray files a tick old" : ", tray files just changed"));
       int per_tray = (lookups(20, c.state, c.shown) - lookups(10, c.state, c.shown)) / 10;
       EXPECT_LE(per_tray, c.most) << "lookups per tray";
     }
