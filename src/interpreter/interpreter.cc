@@ -1,6 +1,7 @@
 // One command line from start to end: redirections first, then the command.
 #include "interpreter/interpreter.h"
 
+#include <iterator>
 #include <memory>
 
 #include "host/atomic_file.h"
@@ -107,7 +108,8 @@ int interpret(std::string_view line, Drives& drives, const Environment& env, Con
     bool whole = builtin || command.words.empty();
     for (const auto& r : command.redirections) redirect(s, r, whole, opened);
     Arguments args;
-    if (!command.words.empty()) args.assign(command.words.begin() + 1, command.words.end());
+    if (!command.words.empty())
+      args.assign(std::make_move_iterator(command.words.begin() + 1), std::make_move_iterator(command.words.end()));
     if (builtin)
       status = builtin(s, args);
     else if (!command.words.empty())

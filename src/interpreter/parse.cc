@@ -13,19 +13,24 @@ void skip_blanks(std::string_view line, size_t& i) {
   while (i < line.size() && is_blank(line[i])) ++i;
 }
 
-// Reads one word from `i` on, removing its quotes.
+bool ends_word(char c, bool quoted) { return c == '"' || (!quoted && (is_blank(c) || is_operator(c))); }
+
+// Reads one word from `i` on, removing its quotes. The bytes between two
+// quotes or ends are added at once, not one by one.
 std::string read_word(std::string_view line, size_t& i) {
   std::string word;
   bool quoted = false;
-  for (; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '"') {
+  while (i < line.size()) {
+    if (line[i] == '"') {
       quoted = !quoted;
-    } else if (!quoted && (is_blank(c) || is_operator(c))) {
-      break;
-    } else {
-      word += c;
+      ++i;
+      continue;
     }
+    if (ends_word(line[i], quoted)) break;
+    size_t end = i + 1;
+    while (end < line.size() && !ends_word(line[end], quoted)) ++end;
+    word.append(line.substr(i, end - i));
+    i = end;
   }
   return word;
 }

@@ -18,9 +18,11 @@ bool is_program(FileSystem& files, const std::string& path) {
 }
 
 // The names a command's word may find, in the order they are tried.
-std::vector<std::string> candidate_names(const std::string& name) {
-  if (name.find('.') != std::string::npos) return {name};
-  return {name, name + ".COM", name + ".EXE"};
+void candidate_names(const std::string& name, std::vector<std::string>* out) {
+  out->assign(1, name);
+  if (name.find('.') != std::string::npos) return;
+  out->push_back(name + ".COM");
+  out->push_back(name + ".EXE");
 }
 
 // Whether a change to the entry `changed` may change what a lookup of
@@ -37,7 +39,9 @@ std::optional<std::string> find_at(Drives& drives, const std::string& name) {
   std::string folder = folder_of(host);
   FileStatus st;
   if (!drives.files().status(folder, &st).ok() || st.type != FileType::kFolder) return std::nullopt;
-  for (const auto& candidate : candidate_names(name_of(host))) {
+  std::vector<std::string> candidates;
+  candidate_names(name_of(host), &candidates);
+  for (const auto& candidate : candidates) {
     auto entry = drives.find_name_once(folder, st, candidate);
     if (!entry) continue;
     std::string path = path_in(folder, *entry);
@@ -53,16 +57,16 @@ std::optional<std::string> ProgramSearch::find(Drives& drives, const Environment
   if (name.find_first_of("\\/:") != std::string::npos) return find_at(drives, name);
   ++searches_;
   take_changes();
-  std::vector<std::string> candidates = candidate_names(name);
+  candidate_names(name, &candidates_);
   // A folder reached twice under two names (/bin and /usr/bin) holds nothing
   // new the second time.
-  std::vector<FileId> searched;
+  searched_.clear();
   for (Folder* f : folders(drives, env)) {
     look(drives, *f);
     if (!f->is_folder) continue;
-    if (std::find(searched.begin(), searched.end(), f->status.id) != searched.end()) continue;
-    searched.push_back(f->status.id);
-    for (const auto& candidate : candidates) {
+    if (std::find(searched_.begin(), searched_.end(), f->status.id) != searched_.end()) continue;
+    searched_.push_back(f->status.id);
+    for (const auto& candidate : candidates_) {
       auto found = entry(drives, *f, candidate);
       if (!found) continue;
       std::string path = path_in(f->path, *found);

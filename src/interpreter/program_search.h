@@ -82,6 +82,9 @@ class ProgramSearch {
   // The current directory of the last search, and the folders searched.
   std::string cwd_;
   std::vector<Folder*> order_;
+  // A search's own lists, kept for the next one's use.
+  std::vector<std::string> candidates_;
+  std::vector<FileId> searched_;
 };
 
 }  // namespace kestrel::command
