@@ -82,7 +82,9 @@ class InotifyFolderWatch : public FolderWatch {
   }
 
   std::optional<int> watch(const std::string& path) override {
-    if (!open()) return std::nullopt;
+    // A relative path (a PATH entry such as "." or "bin") leads from the
+    // working directory, which moves.
+    if (!path.starts_with('/') || !open()) return std::nullopt;
     int folder = next_++;
     live_.insert(folder);
     if (walk(path, folder)) return folder;

@@ -161,9 +161,14 @@ TEST_F(HostFolderWatch, AMountChangesEverything) {
 
 // File systems whose changes may never reach a watch are refused: the
 // system's own, here, whose files change with no call to them.
+// A relative path, which leads from a working directory that may move, is
+// refused too.
 TEST_F(HostFolderWatch, RefusesWhatItCannotSeeChange) {
   EXPECT_FALSE(watch->watch("/proc/self"));
   EXPECT_FALSE(watch->watch("/proc/sys/fs"));
+  test::WorkingDirectory wd{c.path()};
+  EXPECT_FALSE(watch->watch("OTHER"));
+  EXPECT_FALSE(watch->watch("."));
   EXPECT_TRUE(watch->watch(c / "OTHER"));
 }
 
