@@ -34,6 +34,8 @@ void open_configuration_file(RunState& s) {
   s.error_message = messages::kOpenConfiguration;
   note_place(s, kConfigurationName);
   s.channels.open_for_reading(kConfigChannel, kConfigurationName);
+  const FileStatus* opened = s.channels.file_status(kConfigChannel);
+  s.configuration_file = opened ? std::optional(opened->id) : std::nullopt;
   restore_default_message(s);
 }
 

@@ -112,6 +112,9 @@ struct RunState : Services, Messages, TrayWork, TrapState {
 
   std::string home_directory;
   int16_t tray_count = 0;
+  // The KESTREL.CFG the run reads its trays from, as its opening found it,
+  // where the host tells.
+  std::optional<FileId> configuration_file;
   // How long a wait for a file held by another program or run may last
   // (--wait-limit); none: as long as the hold.
   std::optional<std::chrono::milliseconds> wait_limit;

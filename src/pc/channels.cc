@@ -142,9 +142,10 @@ void Channels::take_open(int channel, OpenFile file, std::string host_path, Open
   open.reader = nullptr;
   if (mode != OpenMode::kRead) return;
   FileStatus st;
-  if (open.host_path != kNullDevice && files_.status_at_open(open.file.handle(), &st) && st.size < kChunk) {
+  if (open.host_path != kNullDevice && files_.status_at_open(open.file.handle(), &st)) {
     open.status = st;
-    open.may_keep = st.modified_ns + kTimestampTickNs < opened_at && st.changed_ns + kTimestampTickNs < opened_at;
+    open.may_keep = st.size < kChunk && st.modified_ns + kTimestampTickNs < opened_at &&
+                    st.changed_ns + kTimestampTickNs < opened_at;
   }
   open.reader = std::make_unique<LineReader>(open.file, open.may_keep ? std::optional(st.size) : std::nullopt);
 }
@@ -171,6 +172,7 @@ bool Channels::open_kept(int channel, const std::string& host_path) {
   Open& open = slot(channel);
   open.host_path = host_path;
   open.reader = std::make_unique<LineReader>(kept.bytes);
+  open.status = kept.status;
   open.from_memory = true;
   return true;
 }
@@ -273,5 +275,10 @@ bool Channels::held_by_another_program(int channel) const {
 }
 
 const std::string& Channels::host_path(int channel) const { return slot(channel).host_path; }
+
+const FileStatus* Channels::file_status(int channel) const {
+  const Open& open = slot(channel);
+  return is_open(channel) && open.status ? &*open.status : nullptr;
+}
 
 }  // namespace kestrel

@@ -105,6 +105,9 @@ class Channels {
   // Another program keeps a lock on the file open on `channel`. Never blocks.
   bool held_by_another_program(int channel) const;
   const std::string& host_path(int channel) const;
+  // The status of the file open for reading on `channel` as its opening
+  // found it; null where the host does not tell.
+  const FileStatus* file_status(int channel) const;
 
  private:
   // A file read whole on a channel, kept for its next opening there. It is
@@ -123,8 +126,8 @@ class Channels {
     OpenFile file;
     std::string host_path;
     std::unique_ptr<LineReader> reader;
-    // What keeping its bytes, once read whole, would take: the status at
-    // the open, and whether its times were old enough then.
+    // The status at the open; whether its times were old enough then for
+    // its bytes, once read whole, to be kept.
     std::optional<FileStatus> status;
     bool may_keep = false;
     bool from_memory = false;

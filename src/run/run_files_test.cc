@@ -253,6 +253,23 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   }
 }
 
+// KESTREL.CFG is looked at as often in a run of 20 trays as in one of 10:
+// the destination of each tray is told from it by the file the run opened.
+TEST(RunLookups, TheConfigurationFileIsLookedAtOnceARun) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  auto looks = [](int trays) {
+    test::ScratchDir dir;
+    make_home(dir, trays, 2, true);
+    Fake files;
+    EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+    int n = 0;
+    for (Fake::Op op : {Fake::kStatus, Fake::kLinkStatus, Fake::kNameExists, Fake::kReadLink})
+      n += files.count(op, dir.path() + "/KESTREL.CFG");
+    return n;
+  };
+  EXPECT_EQ(looks(20), looks(10));
+}
+
 // Each tray opens and reads its tray file once, though its steps open it
 // three times: the later openings take what the first read, while the look
 // at the name each makes finds the file unchanged. A tray file another

@@ -478,6 +478,19 @@ std::vector<Row> rows() {
        kUpdateDestination, {}},
       {"the destination is KESTREL.CFG, named from the home folder", [](Home& h) { own_destination(h, "kestrel.cfg"); },
        1, kUpdateDestination, {}},
+      {"the destination is a link to KESTREL.CFG",
+       [](Home& h) {
+         base(h);
+         make_link(h, "O.TXT", "KESTREL.CFG");
+       },
+       1, kUpdateDestination, {}},
+      {"the destination is a hard link to KESTREL.CFG",
+       [](Home& h) {
+         base(h);
+         std::remove(h.path("O.TXT").c_str());
+         ASSERT_EQ(link(h.path("KESTREL.CFG").c_str(), h.path("O.TXT").c_str()), 0);
+       },
+       1, kUpdateDestination, {}},
       {"the destination is a slide, named through ..",
        [](Home& h) { own_destination(h, "C:\\O\\..\\T\\.\\A.TXT"); h.dir().mkdir("O"); }, 1, kUpdateDestination, {}},
       {"the destination is a hard link to a slide",
