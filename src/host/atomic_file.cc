@@ -190,8 +190,9 @@ void AtomicReplacement::commit(Durability durability) {
 Status replaceable(const std::string& host_path, FileSystem& files, Links links, ReplacementTarget* found,
                    const FileStatus* own_seen) {
   ReplacementTarget unused;
+  bool replaced_next = found != nullptr;
   if (!found) found = &unused;
-  *found = ReplacementTarget{.path = host_path, .exists = false, .status = {}};
+  *found = ReplacementTarget{.path = host_path, .exists = false, .status = {}, .folder_unchecked = false};
   // A name that is no link is its own file, and its own status is the
   // file's: one look, where following links and then asking for the file's
   // status take two.
@@ -211,7 +212,15 @@ Status replaceable(const std::string& host_path, FileSystem& files, Links links,
     if (st.type != FileType::kFile || st.read_only) return Status::of(std::errc::permission_denied);
     if (Status status = files.check_writable(target, false); !status.ok()) return status;
   }
+  if (replaced_next) {
+    found->folder_unchecked = true;
+    return {};
+  }
   return files.check_writable(folder_of(target), true);
+}
+
+Status folder_check(const ReplacementTarget& found, FileSystem& files) {
+  return found.folder_unchecked ? files.check_writable(folder_of(found.path), true) : Status{};
 }
 
 void replace_file(const std::string& host_path, std::string_view content, FileSystem& files,

@@ -62,6 +62,7 @@ struct ReplacementTarget {
   std::string path;  // where the links lead, or the link itself (Links::kReplace)
   bool exists = false;  // a file whose permission bits and owner are kept
   FileStatus status;    // where it exists
+  bool folder_unchecked = false;  // see replaceable
 };
 
 // A folder's modification time just before and just after a change the run
@@ -123,11 +124,18 @@ class AtomicReplacement {
 // creating anything: the folder must be writable, and an existing target must
 // be writable as opening it for writing would require, and not read-only
 // (FileStatus::read_only), which binds root too. `found`, when given, gets
-// what it found of the file, for the AtomicReplacement that follows. `own`,
-// when given, is the status of the name itself as the caller looked at it
-// just now: it stands for the look replaceable would make.
+// what it found of the file, for the AtomicReplacement that follows; the
+// folder is then left unchecked, as making the temporary file and renaming
+// it ask the same of it: where the replacement fails, folder_check tells
+// whether for that reason. `own`, when given, is the status of the name
+// itself as the caller looked at it just now: it stands for the look
+// replaceable would make.
 Status replaceable(const std::string& host_path, FileSystem& files = host_file_system(), Links links = Links::kFollow,
                    ReplacementTarget* found = nullptr, const FileStatus* own = nullptr);
+
+// The check of the folder replaceable left to the replacement of what it
+// found: the failure replaceable would have given, or none.
+Status folder_check(const ReplacementTarget& found, FileSystem& files);
 
 // The whole replacement at once.
 void replace_file(const std::string& host_path, std::string_view content, FileSystem& files = host_file_system(),

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "host/failure.h"
 #include "support/fake_file_system.h"
-#include "support/scratch_dir.h"
 #include "support/scratch_dir.h"
 
 namespace kestrel {
@@ -137,6 +137,52 @@ TEST(AtomicReplacement, AfterReplaceableLooksAtAPlainNameOnce) {
     for (Fake::Op op : {Fake::kStatus, Fake::kLinkStatus, Fake::kReadLink, Fake::kNameExists})
       looks += files.count(op, dir / name);
     EXPECT_EQ(looks, c.looks);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// replaceable leaves the check of the folder to the replacement that
+// follows it, which asks the same of the folder by making its temporary file
+// there: a replacement that succeeds costs no check of the folder, and one
+// that fails is told by the check it left. Without a replacement to follow,
+// the folder is checked at once.
+TEST(Replaceable, LeavesTheFolderToTheReplacementThatFollows) {
+  for (bool may_take : {true, false}) {
+    SCOPED_TRACE(may_take ? "a folder that may take a new file" : "a folder that may not");
+    test::ScratchDir dir;  // A.DAT is a new file: only its folder is checked
+    Fake files;
+    if (!may_take) {
+      files.refuse(Fake::kCheckWritable, ErrorKind::kDenied);
+      files.refuse(Fake::kCreateUnnamed, ErrorKind::kDenied);
+      files.refuse(Fake::kCreatePrivate, ErrorKind::kDenied);
+    }
+    auto folder_checks = [&] {
+      int n = 0;
+      for (const auto& call : files.calls()) n += call.op == Fake::kCheckWritable && call.path == dir.path();
+      return n;
+    };
+    EXPECT_EQ(replaceable(dir / "A.DAT", files).ok(), may_take) << "checked at once";
+    EXPECT_EQ(folder_checks(), 1);
+    ReplacementTarget found;
+    ASSERT_TRUE(replaceable(dir / "A.DAT", files, Links::kFollow, &found).ok() || !may_take);
+    EXPECT_EQ(folder_checks(), 1) << "left to the replacement";
+    bool replaced = false;
+    try {
+      AtomicReplacement replacement(found, files, nullptr);
+      replacement.write("new\r\n");
+      replacement.commit();
+      replaced = true;
+    } catch (const Failure&) {
+      EXPECT_EQ(folder_check(found, files).kind, ErrorKind::kDenied);
+    }
+    EXPECT_EQ(replaced, may_take);
+    EXPECT_EQ(dir.exists("A.DAT"), may_take);
+    EXPECT_EQ(folder_checks(), may_take ? 1 : 2);
   }
 }
 

@@ -54,13 +54,19 @@ void copy_file(Drives& drives, const Options& options) {
   // destination's name just now is the one replaceable would make.
   ReplacementTarget found;
   require_replaceable(drives, "create", destination, Links::kFollow, &found, drives.plain_look(destination));
-  auto out = std::make_unique<AtomicReplacement>(found, drives.files(), &drives.swept_folders());
-  // Writing the copy out starts now and goes on while it is verified; a copy
-  // of less than a MiB gains nothing from the head start, which is a call.
-  if (copy_contents(in, out->file(), destination) >= kEarlyWriteback) start_writeback(out->file());
-  if (options.verify && !same_contents(in, out->file(), destination)) fail("Verify error");
-  // Flushed to the disk before it takes the destination's place.
-  drives.change_file(out->target(), [&] { out->commit(); }, out->temporary_made());
+  try {
+    auto out = std::make_unique<AtomicReplacement>(found, drives.files(), &drives.swept_folders());
+    // Writing the copy out starts now and goes on while it is verified; a
+    // copy of less than a MiB gains nothing from the head start, which is a call.
+    if (copy_contents(in, out->file(), destination) >= kEarlyWriteback) start_writeback(out->file());
+    if (options.verify && !same_contents(in, out->file(), destination)) fail("Verify error");
+    // Flushed to the disk before it takes the destination's place.
+    drives.change_file(out->target(), [&] { out->commit(); }, out->temporary_made());
+  } catch (const Failure&) {
+    // A folder that may take no new file is told as replaceable tells it.
+    if (Status status = folder_check(found, drives.files()); !status.ok()) fail_making("create", destination, status);
+    throw;
+  }
 }
 
 }  // namespace

@@ -40,9 +40,15 @@ void replace_state_file(RunState& s, std::string_view line,
   ReplacementTarget found;
   if (Status status = replaceable(host, s.drives.files(), Links::kFollow, &found); !status.ok())
     fail("open for writing", host, status);
-  AtomicReplacement replacement(found, s.drives.files(), &s.drives.swept_folders());
-  replacement.write(std::string(line) + "\r\n");
-  s.drives.change_file(replacement.target(), [&] { replacement.commit(durability); }, replacement.temporary_made());
+  try {
+    AtomicReplacement replacement(found, s.drives.files(), &s.drives.swept_folders());
+    replacement.write(std::string(line) + "\r\n");
+    s.drives.change_file(replacement.target(), [&] { replacement.commit(durability); }, replacement.temporary_made());
+  } catch (const Failure&) {
+    // A folder that may take no new file is told as replaceable tells it.
+    if (Status status = folder_check(found, s.drives.files()); !status.ok()) fail("open for writing", host, status);
+    throw;
+  }
 }
 
 }  // namespace

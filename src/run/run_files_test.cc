@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -268,6 +269,27 @@ TEST(RunLookups, TheConfigurationFileIsLookedAtOnceARun) {
     return n;
   };
   EXPECT_EQ(looks(20), looks(10));
+}
+
+// The replacements of a tray's state file and destination ask the folders
+// nothing before they make their temporary files there, which asks the same:
+// only the files themselves are checked, as opening them for writing would be.
+TEST(RunLookups, ATraysReplacementsCheckTheirFilesNotTheirFolders) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  constexpr int kTrays = 3;
+  test::ScratchDir dir;
+  make_home(dir, kTrays, 2, true);
+  Fake files;
+  EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+  std::map<std::string, int> checks;
+  for (const auto& call : files.calls())
+    if (call.op == Fake::kCheckWritable) ++checks[call.path.substr(dir.path().size())];
+  EXPECT_EQ(checks["/TRAYS"], 0);
+  EXPECT_EQ(checks["/SHOW"], 0);
+  for (int t = 1; t <= kTrays; ++t) {
+    EXPECT_EQ(checks["/TRAYS/" + tray_name(t) + ".DAT"], 1);
+    EXPECT_EQ(checks["/SHOW/" + tray_name(t) + ".TXT"], 1);
+  }
 }
 
 // Each tray opens and reads its tray file once, though its steps open it
