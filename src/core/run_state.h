@@ -88,6 +88,9 @@ struct TrayWork {
   std::string last_tray_slide;
   int16_t slide_count = 0;
   std::string state_file_path;
+  // The state file's status as the open of its name alone found it, no link
+  // followed; none where it was opened another way.
+  std::optional<FileStatus> state_file_opened;
   std::string previous_slide;
   std::string chosen_slide;
   std::string slide_description;

@@ -33,12 +33,14 @@ std::string state_file_stem(const std::string& tray_file_name) {
 }
 
 // Replaces the state file by one line, refusing a file or folder that opening
-// for writing would refuse.
+// for writing would refuse. `own`: the state file's status as its name was
+// just looked at, where it was.
 void replace_state_file(RunState& s, std::string_view line,
-                        AtomicReplacement::Durability durability = AtomicReplacement::Durability::kOnDisk) {
+                        AtomicReplacement::Durability durability = AtomicReplacement::Durability::kOnDisk,
+                        const FileStatus* own = nullptr) {
   std::string host = s.drives.host_path(s.state_file_path);
   ReplacementTarget found;
-  if (Status status = replaceable(host, s.drives.files(), Links::kFollow, &found); !status.ok())
+  if (Status status = replaceable(host, s.drives.files(), Links::kFollow, &found, own); !status.ok())
     fail("open for writing", host, status);
   try {
     AtomicReplacement replacement(found, s.drives.files(), &s.drives.swept_folders());
@@ -80,6 +82,8 @@ void open_state_file(RunState& s) {
   // A plain file in a folder the run may act in is opened at once, the
   // open telling it is no link; a missing one is made below.
   std::optional<Status> plain = s.channels.open_plain_for_reading(kStateChannel, s.state_file_path);
+  const FileStatus* opened = plain && plain->ok() ? s.channels.file_status(kStateChannel) : nullptr;
+  s.state_file_opened = opened ? std::optional(*opened) : std::nullopt;
   if (plain && plain->ok()) {
     restore_default_message(s);
     return;
@@ -122,7 +126,11 @@ void state_file_missing_trap(RunState& s) {
 void write_state_file(RunState& s) {
   s.error_message = messages::kUpdateState;
   note_place(s, s.state_file_path);
-  replace_state_file(s, s.chosen_slide);
+  // The open that read the state file a moment ago looked at its name: the
+  // replacement keeps the permissions and owner that look found.
+  const FileStatus* opened = s.state_file_opened ? &*s.state_file_opened : nullptr;
+  replace_state_file(s, s.chosen_slide, AtomicReplacement::Durability::kOnDisk, opened);
+  s.state_file_opened.reset();
   restore_default_message(s);
 }
 

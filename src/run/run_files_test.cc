@@ -222,8 +222,8 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
     bool shown;  // each destination there already
   } cases[] = {
       {"first runs", kNoState, 30, false},
-      {"later runs", 2, 23, false},
-      {"later runs, each destination there", 2, 13, true},
+      {"later runs", 2, 22, false},
+      {"later runs, each destination there", 2, 12, true},
   };
   bool settled = false;
   auto lookups = [&settled](int trays, int state, bool shown) {
