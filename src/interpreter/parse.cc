@@ -56,6 +56,7 @@ Redirection read_redirection(std::string_view line, size_t& i) {
 
 CommandLine parse_command_line(std::string_view line) {
   CommandLine out;
+  out.words.reserve(8);  // room for a COPY line's words, grown once
   size_t i = 0;
   for (;;) {
     skip_blanks(line, i);
