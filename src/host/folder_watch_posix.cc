@@ -107,7 +107,9 @@ class InotifyFolderWatch : public FolderWatch {
         mounts_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
       }
       all_changed(each);
-      if (mounts_ < 0) close_all();
+      if (mounts_ < 0) return close_all();
+      // What was queued meanwhile concerns no folder watched now.
+      read_events(each);
       return;
     }
     read_events(each);

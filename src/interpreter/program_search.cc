@@ -50,6 +50,9 @@ std::optional<std::string> find_at(Drives& drives, const std::string& name) {
   return std::nullopt;
 }
 
+// How many times a run watches one folder.
+constexpr int kMostWatches = 8;
+
 }  // namespace
 
 std::optional<std::string> ProgramSearch::find(Drives& drives, const Environment& env, const std::string& name) {
@@ -149,7 +152,9 @@ void ProgramSearch::look(Drives& drives, Folder& f) {
     if (!watch_) watch_ = make_watch_();
     f.watched = watch_->watch(f.path);
     if (f.watched) by_watch_[*f.watched] = &f;
-    f.refused = !f.watched;
+    // A watch costs a look at each folder on the way: one whose way keeps
+    // changing is cheaper looked at each time.
+    f.refused = !f.watched || ++f.watches >= kMostWatches;
   }
   f.is_folder = drives.files().status(f.path, &f.status).ok() && f.status.type == FileType::kFolder;
   f.looked = true;

@@ -47,7 +47,8 @@ class ProgramSearch {
   struct Folder {
     std::string path;
     std::optional<int> watched;  // its number with the watch, while what is kept of it holds
-    bool refused = false;        // by the watch: looked at on every search
+    bool refused = false;        // by the watch, or watched too often: looked at on every search
+    int watches = 0;
     bool looked = false;         // `status` was taken
     bool names_changed = false;  // since `status` was taken, names changed in it
     FileStatus status;

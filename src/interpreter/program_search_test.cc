@@ -143,6 +143,15 @@ TEST_F(SharedSearch, AFolderChangedAsAWholeIsWatchedAgain) {
   std::filesystem::rename(c / "GONE", c / "BIN");
   watch->change(c / "BIN", "");
   EXPECT_EQ(search->find(drives, env, "GUARD.COM"), c / "BIN/GUARD.COM");
+  // A folder whose way keeps changing is watched eight times in a run, then
+  // looked at each time.
+  for (int i = 0; i < 10; ++i) {
+    watch->change(c / "BIN", "");
+    search->find(drives, env, "GUARD.COM");
+  }
+  EXPECT_EQ(watch->times_watched(c / "BIN"), 8);
+  std::filesystem::remove(c / "BIN/GUARD.COM");
+  EXPECT_EQ(search->find(drives, env, "GUARD.COM"), std::nullopt);
 }
 
 // Where the watch refuses a folder, or there is no watch, the folder is
