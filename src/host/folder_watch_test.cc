@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -148,15 +150,27 @@ TEST_F(HostFolderWatch, AFolderMadeLater) {
 
 // A file system mounted on the way makes every path lead anew. Mounting
 // takes root with the right to mount; without it there is nothing to see.
+// The mounts are made in a child with a mount table of its own, so that no
+// other program sees them.
 TEST_F(HostFolderWatch, AMountChangesEverything) {
-  int bin = watched("A/B/BIN");
-  int other = watched("OTHER");
-  if (::mount("kestrel-test", (c / "A").c_str(), "tmpfs", 0, nullptr) != 0)
-    GTEST_SKIP() << "no right to mount here: " << std::strerror(errno);
-  EXPECT_EQ(changes(*watch), (Told{{bin, ""}, {other, ""}}));
-  bin = watched("A/B/BIN");  // now missing, under the mount
-  ASSERT_EQ(::umount((c / "A").c_str()), 0);
-  EXPECT_EQ(changes(*watch), (Told{{bin, ""}}));
+  std::string a = c / "A", bin_path = c / "A/B/BIN", other_path = c / "OTHER";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    auto watch = make_host_folder_watch();
+    auto bin = watch->watch(bin_path), other = watch->watch(other_path);
+    if (!bin || !other || changes(*watch) != Told{}) _exit(1);
+    if (::mount("kestrel-test", a.c_str(), "tmpfs", 0, nullptr) != 0) _exit(77);
+    if (changes(*watch) != Told{{*bin, ""}, {*other, ""}}) _exit(2);
+    bin = watch->watch(bin_path);  // now missing, under the mount
+    if (!bin || ::umount(a.c_str()) != 0) _exit(3);
+    _exit(changes(*watch) == Told{{*bin, ""}} ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no right to mount here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // File systems whose changes may never reach a watch are refused: the
