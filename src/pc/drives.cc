@@ -293,7 +293,7 @@ Status Drives::open_checked(const std::string& host_path, OpenMode mode, OpenFil
 
 std::optional<Status> Drives::open_plain(const std::string& host_path, OpenMode mode, OpenFile* file) {
   Status pass;
-  if (walk_starts_at(host_path) || !walk(folder_of(host_path), 0, &pass).ok() || !pass.ok()) return std::nullopt;
+  if (walk_starts_at(host_path) || !walk(folder_to_walk(host_path), 0, &pass).ok() || !pass.ok()) return std::nullopt;
   // Opened without following a link, the name is a file or a device, not
   // a folder (neither kind of open takes one) and no link: the walk's
   // verdict on it is its folder's. Refused for another reason than a link
@@ -315,6 +315,13 @@ bool Drives::walk_starts_at(const std::string& host_dir) const {
   return false;
 }
 
+// The walk never comes back here before it is done with the folder: only
+// the first walk of a folder walks another, and it makes its own path.
+const std::string& Drives::folder_to_walk(const std::string& host_path) {
+  walked_folder_.assign(folder_view(host_path));
+  return walked_folder_;
+}
+
 // The path a link at `host_path` leads to when the link rule lets the run
 // follow it; a failure otherwise.
 Status Drives::follow(const std::string& host_path, const FileStatus& link, int depth, std::string* leads_to) {
@@ -334,7 +341,7 @@ Status Drives::follow(const std::string& host_path, const FileStatus& link, int 
 Status Drives::name_status(const std::string& host_path, int depth, FileStatus* seen) {
   if (walk_starts_at(host_path)) return walk(host_path, depth);
   Status pass;
-  Status act = walk(folder_of(host_path), depth, &pass);
+  Status act = walk(folder_to_walk(host_path), depth, &pass);
   if (!pass.ok()) return pass;
   FileStatus own;
   if (host_path == recent_path_) {
@@ -359,7 +366,7 @@ Status Drives::name_status(const std::string& host_path, int depth, FileStatus* 
 // checked once a run, with what was read of it. Returns whether the run may
 // act in the folder; `pass` gets whether it may pass through it.
 Status Drives::walk(const std::string& host_dir, int depth, Status* pass) {
-  Listing& listing = (*listings_)[host_dir];  // its place stays while others are added
+  Listing& listing = listing_entry(host_dir);  // its place stays while others are added
   if (!listing.walked) {
     Status above;
     Status act;
@@ -439,9 +446,16 @@ void Drives::Listing::add(const std::string& name) {
   if (listed) sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), name), name);
 }
 
+// Found before it is made: a table of a few folders is searched without
+// hashing the path, which making an entry always does.
+Drives::Listing& Drives::listing_entry(const std::string& host_dir) {
+  auto known = listings_->find(host_dir);
+  return known != listings_->end() ? known->second : (*listings_)[host_dir];
+}
+
 Drives::Listing& Drives::listing_of(const std::string& host_dir) {
   if (last_listing_ && host_dir == last_folder_) return *last_listing_;
-  last_listing_ = &(*listings_)[host_dir];  // the map's values stay where they are
+  last_listing_ = &listing_entry(host_dir);  // the map's values stay where they are
   last_folder_ = host_dir;
   return *last_listing_;
 }

@@ -272,6 +272,9 @@ class Drives {
   bool walk_starts_at(const std::string& host_dir) const;
   bool exists_now(const std::string& host_dir, std::string_view name);
   Status walk(const std::string& host_dir, int depth, Status* pass = nullptr);
+  // The folder of `host_path`, in a buffer kept for its room, for walk.
+  const std::string& folder_to_walk(const std::string& host_path);
+  std::string walked_folder_;
   Status name_status(const std::string& host_path, int depth, FileStatus* seen = nullptr);
   Status follow(const std::string& host_path, const FileStatus& link, int depth, std::string* leads_to);
   bool below_drive_folder(std::string_view host_path, char letter) const;
@@ -283,6 +286,7 @@ class Drives {
   // without hashing its path, as the slide check asks for one folder
   // 20,000 times.
   Listing& listing_of(const std::string& host_dir);
+  Listing& listing_entry(const std::string& host_dir);
   // The folder's names as they are now (or as the Snapshot saw them).
   Listing& reading(const std::string& host_dir);
   // Whether the live Snapshot answers this lookup from a reading of the
