@@ -48,8 +48,8 @@ std::string path_in(const std::string& folder, std::string_view name) {
 }
 
 void add_to_path(std::string& path, std::string_view name) {
-  if (path != "/") path += '/';
-  path += name;
+  if (path.size() != 1 || path[0] != '/') path.push_back('/');
+  path.append(name.data(), name.size());
 }
 
 void remove_last_part(std::string& path) {

@@ -222,18 +222,27 @@ void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string&
     }
     // A folder on the way is looked up once a run: a run asks for the
     // tray's folder and the show folder a score of times a tray.
+    // The key is the folder as written, in the path so far.
     bool folder = !next.empty();
+    size_t size = host.size();
     if (folder) {
-      folder_key_.assign(host);
-      add_to_path(folder_key_, part);
-      if (auto known = folder_names_->find(folder_key_); known != folder_names_->end()) {
-        add_to_path(host, known->second);
+      add_to_path(host, part);
+      if (auto known = folder_names_->find(host); known != folder_names_->end()) {
+        if (known->second != part) {
+          host.resize(size);
+          add_to_path(host, known->second);
+        }
         continue;
       }
+      host.resize(size);
     }
     auto found = folder ? find_name(host, part) : find_name_kept(host, part);
     std::string_view name = found ? std::string_view(*found) : meant;
-    if (found && folder) folder_names_->emplace(folder_key_, name);  // one not found is asked again, in case it is made
+    if (found && folder) {  // one not found is asked again, in case it is made
+      add_to_path(host, part);
+      folder_names_->emplace(host, name);
+      host.resize(size);
+    }
     if (!name.empty()) add_to_path(host, name);
   }
   if (drive_letter) *drive_letter = letter;
@@ -560,16 +569,21 @@ FilePlace Drives::place_of(const std::string& host_path, FileStatus* found) {
 
 // A name kept is answered without a look at the host, so the walk that may
 // follow looks at it itself: what an earlier lookup saw of it is not used.
-std::optional<std::string> Drives::find_name_kept(const std::string& host_dir, std::string_view name) {
+// The key, the name as written in the folder, is made in `host_dir` itself.
+std::optional<std::string> Drives::find_name_kept(std::string& host_dir, std::string_view name) {
   if (resolved_->live == 0 || name.size() > kLongestHostName) return find_name(host_dir, name);
-  kept_key_.assign(host_dir);
-  add_to_path(kept_key_, name);
-  if (const auto* kept = resolved_->names.find(kept_key_)) {
+  size_t size = host_dir.size();
+  add_to_path(host_dir, name);
+  const auto* kept = resolved_->names.find(host_dir);
+  host_dir.resize(size);
+  if (kept) {
     recent_path_.clear();
     return *kept;
   }
   auto found = find_name(host_dir, name);
-  resolved_->names.insert_or_assign(kept_key_, found);
+  add_to_path(host_dir, name);
+  resolved_->names.insert_or_assign(host_dir, found);
+  host_dir.resize(size);
   return found;
 }
 

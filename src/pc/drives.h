@@ -190,8 +190,9 @@ class Drives {
   // otherwise the name less its trailing blanks, otherwise the first
   // case-blind match of that, otherwise nothing.
   std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
-  // find_name, answered from what the live TrayRecord kept where it can.
-  std::optional<std::string> find_name_kept(const std::string& host_dir, std::string_view name);
+  // find_name, answered from what the live TrayRecord kept where it can;
+  // `host_dir` is left as it was.
+  std::optional<std::string> find_name_kept(std::string& host_dir, std::string_view name);
 
   // As find_name, from one pass over the folder that keeps only the answer,
   // which is remembered until the folder changes: for folders searched for
@@ -304,10 +305,6 @@ class Drives {
   // The host name of each folder found on the way to a file, by the host
   // path of its parent and its name as written.
   std::shared_ptr<std::unordered_map<std::string, std::string>> folder_names_;
-  // The keys sought in folder_names_ and in the TrayRecord's names, kept for
-  // their room.
-  std::string folder_key_;
-  std::string kept_key_;
   // What the live TrayRecord keeps, by the host path of the folder and the
   // name as written; shared with the tables made from this one.
   struct Resolved {
