@@ -682,7 +682,13 @@ std::optional<std::string> Drives::find_in_reading(const std::string& host_dir, 
 
 std::optional<std::string> Drives::find_name_once(const std::string& host_dir, const FileStatus& dir,
                                                   std::string_view name) {
-  Answer& answer = (*answers_)[host_dir][std::string(name)];
+  // Found before they are made: a table of a few folders and names is
+  // searched without hashing, which making an entry always does.
+  auto folder = answers_->find(host_dir);
+  if (folder == answers_->end()) folder = answers_->try_emplace(host_dir).first;
+  sought_.assign(name);
+  auto known = folder->second.find(sought_);
+  Answer& answer = known != folder->second.end() ? known->second : folder->second[sought_];
   if (answer.still_current(dir.modified_ns, files_->now_ns())) return answer.name;
   if (exists(*files_, host_dir, name)) return answer.name = std::string(name);
   if ((answer.name = trimmed_name(*files_, host_dir, name))) return answer.name;

@@ -341,6 +341,7 @@ class Drives {
   // readings are, so that the run's own changes keep the interpreter's.
   using Answers = std::unordered_map<std::string, std::unordered_map<std::string, Answer>>;
   std::shared_ptr<Answers> answers_;
+  std::string sought_;  // the name find_name_once seeks, kept for its room
 };
 
 // What is wrong with a KESTREL_DRIVES value, as the text that follows
