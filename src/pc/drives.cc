@@ -196,7 +196,7 @@ std::string_view next_dos_part(std::string_view path, size_t* at) {
 // The host path is built in `host` itself, one part after the other: a run
 // resolves some twenty paths a tray, and a list of parts copied from the
 // drive's and joined anew at each name cost a dozen allocations a path.
-void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string& host) {
+void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string& host, bool folder_at_end) {
   char letter = drive_of(dos_path);
   if (names_drive(dos_path)) dos_path.remove_prefix(2);
   const Drive& d = drive(letter);
@@ -223,7 +223,7 @@ void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string&
     // A folder on the way is looked up once a run: a run asks for the
     // tray's folder and the show folder a score of times a tray.
     // The key is the folder as written, in the path so far.
-    bool folder = !next.empty();
+    bool folder = !next.empty() || folder_at_end;
     size_t size = host.size();
     if (folder) {
       add_to_path(host, part);
@@ -255,6 +255,12 @@ bool Drives::below_drive_folder(std::string_view host_path, char letter) const {
 std::string Drives::host_path(std::string_view dos_path) {
   std::string host;
   resolve(dos_path, nullptr, host);
+  return host;
+}
+
+std::string Drives::folder_host_path(std::string_view dos_path) {
+  std::string host;
+  resolve(dos_path, nullptr, host, true);
   return host;
 }
 

@@ -77,6 +77,9 @@ class Drives {
   // their trailing blanks (a part of blanks alone names nothing). Nothing is
   // refused here: the walk is made where the file is opened (check_path).
   std::string host_path(std::string_view dos_path);
+  // The same for a DOS path that names the folder of a pattern: its last
+  // part is looked up once a run, as a folder on the way to a file is.
+  std::string folder_host_path(std::string_view dos_path);
 
   // The walk of a path below a drive's folder, made before a file is opened,
   // read, written or listed, and kept for the run with each folder's reading:
@@ -282,7 +285,9 @@ class Drives {
   Drive& drive(char letter);
   const Drive& drive(char letter) const;
   // The host path of `dos_path` into `host`, and its drive.
-  void resolve(std::string_view dos_path, char* drive_letter, std::string& host);
+  // `folder_at_end`: the last part names a folder too, looked up as those on
+  // the way are.
+  void resolve(std::string_view dos_path, char* drive_letter, std::string& host, bool folder_at_end = false);
   // What is known of a folder; the one asked for last is found again
   // without hashing its path, as the slide check asks for one folder
   // 20,000 times.

@@ -42,7 +42,7 @@ void match_entries(Drives& drives, std::string_view pattern, MatchedEntries& out
   if (folder.empty() || folder.back() == ':')
     out.host_dir = drives.host_directory(out.drive);
   else
-    out.host_dir = drives.host_path(folder);
+    out.host_dir = drives.folder_host_path(folder);
   // Blanks after a pattern are not part of it, as they are not part of a name.
   std::string_view meant = without_trailing_blanks(name);
   bool literal = !meant.empty() && (bare || !has_wildcards(meant)) && meant.back() != '.';

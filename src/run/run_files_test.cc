@@ -254,6 +254,28 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   }
 }
 
+// A tray looks at the names of its folders, as the names of its files,
+// once: the tray folder as the slide check enters it; the copy finds its
+// source's folder, and the show folder, as folders on the way are found,
+// once a run. (Their statuses, which tell whether what was read of them
+// still holds, are left out: how often a folder is read depends on the clock.)
+TEST(RunLookups, EachTrayLooksAtTheNamesOfItsFoldersOnce) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  auto looks = [](int trays, const char* folder) {
+    test::ScratchDir dir;
+    make_home(dir, trays, 2, true);
+    age_folders(dir);
+    Fake files;
+    EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+    int n = 0;
+    for (const auto& call : files.calls())
+      n += (call.op == Fake::kLinkStatus || call.op == Fake::kNameExists) && call.path == dir.path() + folder;
+    return n;
+  };
+  EXPECT_EQ(looks(20, "/TRAYS") - looks(10, "/TRAYS"), 10);
+  EXPECT_EQ(looks(20, "/SHOW") - looks(10, "/SHOW"), 0);
+}
+
 // KESTREL.CFG is looked at as often in a run of 20 trays as in one of 10:
 // the destination of each tray is told from it by the file the run opened.
 TEST(RunLookups, TheConfigurationFileIsLookedAtOnceARun) {
