@@ -65,14 +65,68 @@ void LineReader::read_line(std::string& line) {
   if (!read_line_if_any(line)) fail("read past the end of the file");
 }
 
+namespace {
+
+// A long line grew its storage by doubling: what it does not need is given
+// back, so a line of megabytes costs its own size, not twice that.
+void give_back_spare(std::string& line) {
+  if (line.capacity() - line.size() > line.size() / 4 + kChunk) line.shrink_to_fit();
+}
+
+}  // namespace
+
 bool LineReader::read_line_if_any(std::string& line) {
   if (at_end()) return false;
   line.clear();
   take_line(&line);
-  // A long line grew its storage by doubling: what it does not need is
-  // given back, so a line of megabytes costs its own size, not twice that.
-  if (line.capacity() - line.size() > line.size() / 4 + kChunk) line.shrink_to_fit();
+  give_back_spare(line);
   return true;
+}
+
+bool LineReader::view_line(std::string_view* line) {
+  const char* run = data_ + pos_;
+  const char* end = data_ + length_;
+  const char* stop = run + strcspn(run, "\r\n\x1A");
+  // A NUL to drop, or a CR whose LF may come with the next read, goes the
+  // long way.
+  if (stop == end || *stop == '\0' || (*stop == '\r' && stop + 1 == end)) return false;
+  *line = std::string_view(run, static_cast<size_t>(stop - run));
+  pos_ = static_cast<size_t>(stop - data_);
+  if (*stop == kEndOfData) return true;
+  ++pos_;
+  if (*stop == '\r' && stop[1] == '\n') ++pos_;
+  return true;
+}
+
+bool LineReader::read_lines_until(std::string& line, int& count, const std::function<bool(std::string_view)>& stop) {
+  std::string_view viewed;  // the last line read, where it is a view of the buffer
+  bool in_view = false;
+  auto keep = [&] {
+    if (!in_view) return;
+    line.assign(viewed);
+    give_back_spare(line);
+    in_view = false;
+  };
+  for (;;) {
+    if (pos_ == length_) keep();  // the buffer is about to be read over
+    if (at_end()) {
+      keep();
+      return false;
+    }
+    std::string_view text;
+    in_view = view_line(&text);
+    if (in_view) {
+      viewed = text;
+    } else {
+      read_line_if_any(line);
+      text = line;
+    }
+    ++count;
+    if (stop(text)) {
+      keep();
+      return true;
+    }
+  }
 }
 
 void LineReader::skip_line() {
@@ -230,6 +284,13 @@ bool Channels::read_line_if_any(int channel, std::string& line) {
   Open& open = slot(channel);
   if (!open.reader) fail("file channel not open for reading");
   return open.reader->read_line_if_any(line);
+}
+
+bool Channels::read_lines_until(int channel, std::string& line, int& count,
+                                const std::function<bool(std::string_view)>& stop) {
+  Open& open = slot(channel);
+  if (!open.reader) fail("file channel not open for reading");
+  return open.reader->read_lines_until(line, count, stop);
 }
 
 bool Channels::at_end(int channel) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,10 +44,19 @@ class LineReader {
   void skip_line();
   // The whole file, when the first read gave it all (see the constructor).
   const std::shared_ptr<const std::string>& whole() const { return whole_; }
+  // Reads lines, counting them in `count`, until `stop` holds for one, and
+  // leaves that line in `line`; false, with the last line read in `line`,
+  // when no line is left. For a search through a file's lines: a line the
+  // buffer holds is looked at where it lies, not copied.
+  bool read_lines_until(std::string& line, int& count, const std::function<bool(std::string_view)>& stop);
 
  private:
   // The rest of read_line, into `line` unless it is null.
   void take_line(std::string* line);
+  // Takes the next line as a view of the buffer, where the buffer holds it
+  // whole with its end; otherwise takes nothing and gives false. Only when
+  // a line is left.
+  bool view_line(std::string_view* line);
   // The next byte, or -1 at the end. Inline where the buffer holds it: it is
   // asked four times a line, and a tray may have 32,000.
   int peek() { return pos_ < length_ ? static_cast<unsigned char>(data_[pos_]) : refill(); }
@@ -93,6 +103,9 @@ class Channels {
   void read_line(int channel, std::string& line);
   // The same, but false when no line is left: for a search that may run out.
   bool read_line_if_any(int channel, std::string& line);
+  // LineReader::read_lines_until on the channel.
+  bool read_lines_until(int channel, std::string& line, int& count,
+                        const std::function<bool(std::string_view)>& stop);
   // Reads the next line and keeps nothing of it.
   void skip_line(int channel);
   bool at_end(int channel);

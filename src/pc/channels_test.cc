@@ -52,6 +52,19 @@ struct ChannelsTest : ::testing::Test {
     EXPECT_FALSE(channels.read_line_if_any(1, line)) << "after the end of " << printable(bytes);
     channels.close(1);
     EXPECT_EQ(searched, lines) << printable(bytes);
+    // Looked at by read_lines_until, to no stop: the same lines, the last
+    // one left in the storage.
+    channels.open_for_reading(1, "T.TXT");
+    std::vector<std::string> looked_at;
+    int count = 0;
+    EXPECT_FALSE(channels.read_lines_until(1, line = "before", count, [&](std::string_view text) {
+      looked_at.emplace_back(text);
+      return false;
+    }));
+    channels.close(1);
+    EXPECT_EQ(looked_at, lines) << printable(bytes);
+    EXPECT_EQ(count, static_cast<int>(lines.size())) << printable(bytes);
+    EXPECT_EQ(line, lines.empty() ? "before" : lines.back()) << printable(bytes);
     return lines;
   }
 };
@@ -94,6 +107,36 @@ TEST_F(ChannelsTest, LongLinesCrossTheReadBuffer) {
   // A CR at the end of one buffer and its LF at the start of the next.
   std::string edge(65535, 'y');
   EXPECT_EQ(lines_of(edge + "\r\nZ"), (std::vector<std::string>{edge, "Z"}));
+}
+
+// A search stops at the line asked for wherever it lies against the read
+// buffer's end (wholly inside, across it, its CR the buffer's last byte and
+// its LF the next read's first), leaves it in the storage, and the next
+// line is read from just after it.
+TEST_F(ChannelsTest, ASearchStopsAtItsLineWhereverTheBufferEnds) {
+  // The lines after "first" and the long one end about the buffer's end,
+  // one shift after another.
+  for (int shift = -14; shift <= 3; ++shift) {
+    std::string head(65536 - 6 + shift, 'h');
+    std::vector<std::string> lines = {"first", head, "A,x", std::string("B\0,y", 4), "C,z", "last"};
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    dir.write("T.TXT", bytes);
+    lines[3] = "B,y";  // its NUL is dropped
+    for (size_t target = 0; target < lines.size(); ++target) {
+      channels.open_for_reading(1, "T.TXT");
+      std::string line;
+      int count = 0;
+      EXPECT_TRUE(channels.read_lines_until(1, line, count, [&](std::string_view text) { return text == lines[target]; }))
+          << shift << " " << target;
+      EXPECT_EQ(line, lines[target]) << shift << " " << target;
+      EXPECT_EQ(count, static_cast<int>(target) + 1) << shift;
+      if (target + 1 < lines.size()) {
+        EXPECT_EQ(channels.read_line(1), lines[target + 1]) << shift << " " << target;
+      }
+      channels.close(1);
+    }
+  }
 }
 
 // A skipped line is read as any line and kept nowhere; a line read into kept

@@ -59,13 +59,23 @@ bool is_line_of(std::string_view line, std::string_view name) {
          line.find(',', name.size() + 1) == std::string_view::npos;
 }
 
-// Reads the next line of the search into chosen_slide unsplit; a line
-// without a comma fails as its split does. False when no line is left.
-bool read_searched_line(RunState& s, int& line, Whereabouts& aside) {
-  if (!s.channels.read_line_if_any(kTrayChannel, s.chosen_slide)) return false;
-  ++line;
-  if (!std::memchr(s.chosen_slide.data(), ',', s.chosen_slide.size())) split_slide_read(s, line, aside);
-  return true;
+bool has_comma(std::string_view line) { return std::memchr(line.data(), ',', line.size()) != nullptr; }
+
+// Reads the lines of the search up to the slide line of `name` into
+// chosen_slide unsplit; a line without a comma on the way fails as its
+// split does. False when no line is left, with the last line read, if any,
+// in chosen_slide; `searched` tells whether there was one. The lines are
+// looked at where the reader holds them: copying each was half of the
+// search's time.
+bool read_searched_lines(RunState& s, std::string_view name, int& line, Whereabouts& aside, bool& searched) {
+  int read = 0;
+  bool stopped = s.channels.read_lines_until(kTrayChannel, s.chosen_slide, read, [&](std::string_view text) {
+    return !has_comma(text) || is_line_of(text, name);
+  });
+  line += read;
+  searched = read > 0;
+  if (stopped && !has_comma(s.chosen_slide)) split_slide_read(s, line, aside);
+  return stopped;
 }
 
 // The line the search stopped at, split as a split of each line leaves it.
@@ -94,12 +104,10 @@ bool find_linear_slide(RunState& s) {
     return false;
   }
   note_place(s, s.state_file_path, 1, s.previous_slide);
-  for (bool searched = false;; searched = true) {
-    if (!read_searched_line(s, line, aside)) {
-      if (searched) split_searched_line(s);
-      fail("the state file names no slide of the tray");
-    }
-    if (is_line_of(s.chosen_slide, s.previous_slide)) break;
+  bool searched = false;
+  if (!read_searched_lines(s, s.previous_slide, line, aside, searched)) {
+    if (searched) split_searched_line(s);
+    fail("the state file names no slide of the tray");
   }
   split_searched_line(s);
   read_slide_after_match(s, line, aside);
