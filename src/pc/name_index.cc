@@ -1,6 +1,7 @@
 #include "pc/name_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "pc/letter_case.h"
@@ -9,17 +10,47 @@ namespace kestrel {
 
 namespace {
 
-// FNV-1a over the upper-cased bytes, less its lowest bit; `nul`, when
-// given, is set when a byte is NUL.
+constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+
+// The eight bytes of `word` with a to z made A to Z, and no other byte
+// changed: a byte's high bit is set, for each test, where it is at least
+// 'a', more than 'z', or above 7Fh.
+uint64_t upper_case_word(uint64_t word) {
+  uint64_t low = word & ~kHighs;
+  uint64_t from_a = low + kOnes * (0x80 - 'a'), past_z = low + kOnes * (0x80 - 'z' - 1);
+  return word ^ ((from_a & ~past_z & ~word & kHighs) >> 2);
+}
+
+uint64_t mixed(uint64_t h, uint64_t word) {
+  h = (h ^ word) * 0xbf58476d1ce4e5b9u;
+  return h ^ (h >> 31);
+}
+
+// A hash of the upper-cased bytes, less its lowest bit, made eight bytes at
+// a time (a byte at a time, each waiting on the last one's multiplication,
+// was a tenth of the check of a tray of 32,000 slides); `nul`, when given,
+// is set when a byte is NUL.
 uint32_t caseless_key(std::string_view name, bool* nul = nullptr) {
-  uint32_t h = 2166136261u;
-  bool zero = false;
-  for (char c : name) {
-    h = (h ^ static_cast<uint8_t>(upper_case(c))) * 16777619u;
-    zero |= c == 0;
+  uint64_t h = name.size() * 0x9e3779b97f4a7c15u;
+  const char* at = name.data();
+  size_t left = name.size();
+  uint64_t zero = 0;
+  for (; left >= 8; at += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    zero |= (word - kOnes) & ~word & kHighs;
+    h = mixed(h, upper_case_word(word));
   }
-  if (nul) *nul = zero;
-  return h & ~1u;
+  if (left > 0) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < left; ++i) {
+      zero |= at[i] == 0;
+      word |= uint64_t{static_cast<uint8_t>(at[i])} << (8 * i);
+    }
+    h = mixed(h, upper_case_word(word));
+  }
+  if (nul) *nul = zero != 0;
+  return static_cast<uint32_t>(h >> 32) & ~1u;
 }
 
 // Two thirds full when made for what it is to hold, three quarters at the

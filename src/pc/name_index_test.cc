@@ -72,6 +72,36 @@ TEST(NameIndex, FindsTheExactNameAndTheFirstCaseBlindMatch) {
   EXPECT_EQ(all, names);
 }
 
+// The names are hashed several bytes at a time: a to z fold at every place
+// of a name, short or long, and the bytes beside them (@ [ ` { and those
+// above 7Fh) never do.
+TEST(NameIndex, OnlyAToZFoldAtEveryPlace) {
+  for (size_t size : {1, 7, 8, 9, 12, 13, 16, 17, 24}) {
+    for (size_t at = 0; at < size; ++at) {
+      std::string name(size, '1');
+      NameIndex index;
+      for (std::string_view letters : {"aA", "zZ", "mM"}) {
+        name[at] = letters[0];
+        index.reset();
+        index.add(name);
+        std::string other = name;
+        other[at] = letters[1];
+        EXPECT_EQ(index.find(other).first, name) << size << " " << at << " " << letters;
+        EXPECT_FALSE(index.has(other)) << size << " " << at;
+      }
+      for (std::string_view apart : {"@`", "[{", "\xc1\xe1", "\xfa\xda", "\x41\xc1"}) {
+        name[at] = apart[0];
+        index.reset();
+        index.add(name);
+        std::string other = name;
+        other[at] = apart[1];
+        EXPECT_FALSE(index.find(other).first) << size << " " << at << " " << apart;
+        EXPECT_TRUE(index.has(name));
+      }
+    }
+  }
+}
+
 TEST(NameIndex, GrowsPastWhatItWasMadeForAndStartsAgainEmpty) {
   NameIndex empty;
   EXPECT_FALSE(empty.find("X").first);
