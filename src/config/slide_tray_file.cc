@@ -137,6 +137,19 @@ void refuse_own_destination(RunState& s) {
 
 namespace {
 
+// Keeps the name of the slide line `text` in last_tray_slide, or there the
+// whole line as read, to show, when it does not split. `text` may be a view
+// of last_tray_slide itself.
+void keep_slide_name(RunState& s, std::string_view text) {
+  auto parts = slide_line_parts(text);
+  std::string_view kept = parts ? parts->name : text;
+  if (text.data() == s.last_tray_slide.data())
+    s.last_tray_slide.resize(kept.size());
+  else
+    s.last_tray_slide.assign(kept);
+  if (!parts) split_slide_line(s.last_tray_slide);  // which fails
+}
+
 enum class SlidePart { kReading, kSplitting, kLookingUp };
 
 // The place of a slide line's part: while it is read, the line; while it is
@@ -201,10 +214,11 @@ void check_slides(RunState& s, SlideSurvey* survey) {
         // The line's place is noted only when one of its parts fails: three
         // notes a line were a fifth of the check's time.
         try {
-          s.channels.read_line(kTrayChannel, s.last_tray_slide);
+          // Looked at where the reader holds it, and only the name kept.
+          std::string_view text = s.channels.read_line_view(kTrayChannel, s.last_tray_slide);
           part = SlidePart::kSplitting;
           s.error_message = messages::kSlideName;
-          s.last_tray_slide.resize(split_slide_line(s.last_tray_slide).name.size());
+          keep_slide_name(s, text);
           if (survey) survey->slides.push_back({s.last_tray_slide});
           part = SlidePart::kLookingUp;
           s.error_message = messages::kSlideNotFound;

@@ -216,6 +216,33 @@ TEST(CheckSlides, AFailingLineShowsWhereItFailed) {
   }
 }
 
+// The lines are read where the reader's buffer holds them, or the long way
+// where they cross its end: a slide line is split and looked up, or fails
+// with its whole text shown, wherever the 64 KiB buffer ends in it.
+TEST(CheckSlides, ALineIsCheckedWhereverTheReadBufferEnds) {
+  const size_t destination_line = std::string("DESTINATION=C:\\OUT.GIF\r\n").size();
+  for (size_t end_at = 0; end_at <= 16; ++end_at) {
+    // "A.GIF," and its description end 14 bytes before the buffer's end,
+    // then the next line's bytes from end_at on are in the next read.
+    std::string first = "A.GIF," + std::string(65536 - destination_line - 6 - 2 - end_at, 'd');
+    for (bool comma : {true, false}) {
+      std::string second = comma ? "B.GIF,two" : "B.GIF two";
+      TrayRun run;
+      run.c.write("TRAYS/B.GIF", "slide");
+      run.write_tray(first + "\r\n" + second + "\r\n" + "A.GIF,three\r\n");
+      EXPECT_EQ(run.check(), comma ? kExitNormal : kExitErrorScreen) << end_at;
+      if (comma) {
+        EXPECT_EQ(run.state.slide_count, 3) << end_at;
+        EXPECT_EQ(run.state.last_tray_slide, "A.GIF") << end_at;
+      } else {
+        EXPECT_EQ(run.state.error_message, messages::kSlideName) << end_at;
+        EXPECT_EQ(run.state.where.line, 3) << end_at;
+        EXPECT_EQ(run.state.where.piece, second) << end_at;
+      }
+    }
+  }
+}
+
 TEST(CheckSlides, AFileChangedSinceItsDestinationLineWasReadFailsUnderTheDefaultMessage) {
   TrayRun run;
   run.c.write("TRAYS/T.TRY", "");

@@ -98,6 +98,14 @@ bool LineReader::view_line(std::string_view* line) {
   return true;
 }
 
+std::string_view LineReader::read_line_view(std::string& storage) {
+  if (at_end()) fail("read past the end of the file");
+  std::string_view line;
+  if (view_line(&line)) return line;
+  read_line_if_any(storage);
+  return storage;
+}
+
 bool LineReader::read_lines_until(std::string& line, int& count, const std::function<bool(std::string_view)>& stop) {
   std::string_view viewed;  // the last line read, where it is a view of the buffer
   bool in_view = false;
@@ -284,6 +292,12 @@ bool Channels::read_line_if_any(int channel, std::string& line) {
   Open& open = slot(channel);
   if (!open.reader) fail("file channel not open for reading");
   return open.reader->read_line_if_any(line);
+}
+
+std::string_view Channels::read_line_view(int channel, std::string& storage) {
+  Open& open = slot(channel);
+  if (!open.reader) fail("file channel not open for reading");
+  return open.reader->read_line_view(storage);
 }
 
 bool Channels::read_lines_until(int channel, std::string& line, int& count,

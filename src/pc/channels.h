@@ -44,6 +44,10 @@ class LineReader {
   void skip_line();
   // The whole file, when the first read gave it all (see the constructor).
   const std::shared_ptr<const std::string>& whole() const { return whole_; }
+  // The next line as a view, valid until the next read: of the buffer
+  // where it holds the line whole, else of `storage`, read into as
+  // read_line reads. Reading when no line is left is a failure.
+  std::string_view read_line_view(std::string& storage);
   // Reads lines, counting them in `count`, until `stop` holds for one, and
   // leaves that line in `line`; false, with the last line read in `line`,
   // when no line is left. For a search through a file's lines: a line the
@@ -103,6 +107,8 @@ class Channels {
   void read_line(int channel, std::string& line);
   // The same, but false when no line is left: for a search that may run out.
   bool read_line_if_any(int channel, std::string& line);
+  // LineReader::read_line_view on the channel.
+  std::string_view read_line_view(int channel, std::string& storage);
   // LineReader::read_lines_until on the channel.
   bool read_lines_until(int channel, std::string& line, int& count,
                         const std::function<bool(std::string_view)>& stop);

@@ -52,6 +52,13 @@ struct ChannelsTest : ::testing::Test {
     EXPECT_FALSE(channels.read_line_if_any(1, line)) << "after the end of " << printable(bytes);
     channels.close(1);
     EXPECT_EQ(searched, lines) << printable(bytes);
+    // Viewed line by line: the same lines.
+    channels.open_for_reading(1, "T.TXT");
+    std::vector<std::string> viewed;
+    while (!channels.at_end(1)) viewed.emplace_back(channels.read_line_view(1, line));
+    EXPECT_THROW(channels.read_line_view(1, line), Failure) << "viewing past the end of " << printable(bytes);
+    channels.close(1);
+    EXPECT_EQ(viewed, lines) << printable(bytes);
     // Looked at by read_lines_until, to no stop: the same lines, the last
     // one left in the storage.
     channels.open_for_reading(1, "T.TXT");
