@@ -430,10 +430,15 @@ void Drives::change_directory(std::string_view dos_path) {
 namespace {
 
 // What an entry takes of a folder's size, about: ext4 gives a folder of
-// 20,000 ten-letter names 557,056 bytes. The index of a reading is made for
-// as many names as that gives, and grows when there are more (tmpfs gives
-// 20 bytes a name).
+// 20,000 ten-letter names 557,056 bytes.
 constexpr uint64_t kBytesPerEntry = 32;
+// What an entry takes of a folder's size at the fewest, about, for the
+// index of a reading to be made for the names the folder may hold: ext4
+// gave 20,000 ten-letter names 27.9 bytes each and 32,000 of them 31.4. An
+// index made too small grows, touching its pages twice; one made too large
+// touches pages it need not (its slots are written all over it). It grows
+// where there are more names (tmpfs gives 20 bytes a name).
+constexpr uint64_t kFewestBytesPerEntry = 28;
 
 }  // namespace
 
@@ -482,7 +487,7 @@ Drives::Listing& Drives::reading(const std::string& host_dir) {
   FileStatus st;
   int64_t mtime = files_->status(host_dir, &st).ok() ? st.modified_ns : -2;
   if (listing.still_current(mtime, files_->now_ns())) return listing;
-  listing.index.reset(st.size / kBytesPerEntry);  // rather than grow it step by step
+  listing.index.reset(st.size / kFewestBytesPerEntry);  // rather than grow it step by step
   listing.sorted.clear();
   listing.listed = false;
   listing.maybe_links.clear();
