@@ -41,7 +41,13 @@ uint32_t caseless_key(std::string_view name, bool* nul = nullptr) {
     zero |= (word - kOnes) & ~word & kHighs;
     h = mixed(h, upper_case_word(word));
   }
-  if (left > 0) {
+  if (left > 0 && name.size() >= 8) {
+    // The last eight bytes, some of them mixed in already.
+    uint64_t word;
+    std::memcpy(&word, name.data() + name.size() - 8, 8);
+    zero |= (word - kOnes) & ~word & kHighs;
+    h = mixed(h, upper_case_word(word));
+  } else if (left > 0) {
     uint64_t word = 0;
     for (size_t i = 0; i < left; ++i) {
       zero |= at[i] == 0;

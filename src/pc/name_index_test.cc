@@ -131,6 +131,14 @@ TEST(NameIndex, GrowsPastWhatItWasMadeForAndStartsAgainEmpty) {
     EXPECT_EQ(index.size(), 0u);
     index.add("A");
     EXPECT_TRUE(index.has("A"));
+    // A name with a NUL (which no host name has) is kept whole all the same.
+    for (std::string odd : {std::string("B\0C", 3), std::string("DEFGHIJ\0K", 10)}) {
+      index.add(odd);
+      EXPECT_TRUE(index.has(odd));
+      EXPECT_FALSE(index.has(odd.substr(0, odd.find('\0'))));
+    }
+    std::vector<std::string> all = index.names();
+    EXPECT_EQ(std::count(all.begin(), all.end(), std::string("DEFGHIJ\0K", 10)), 1);
   }
 }
 
