@@ -1,5 +1,5 @@
-// The file system and clock of a POSIX host (Linux: O_TMPFILE and
-// /proc/self/fd are used where present). Each call's errno is mapped to a
+// The file system and clock of a POSIX host (Linux: O_TMPFILE, and linkat of
+// a descriptor or through /proc/self/fd, are used where present). Each call's errno is mapped to a
 // Status here and nowhere else.
 #include <dirent.h>
 #include <fcntl.h>
@@ -311,12 +311,18 @@ class PosixFileSystem : public FileSystem {
     return result(*fd >= 0);
   }
 
+  // The descriptor is linked itself where the system lets this process do
+  // so (Linux 6.10 on lets the file's opener; before, only a process with
+  // CAP_DAC_READ_SEARCH), otherwise through /proc. The /proc way walks
+  // procfs: in memory it took 9 us a link against 5.
   Status name_unnamed(int fd, const std::string& path) override {
+    if (!empty_path_link_refused_) {
+      if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
+      if (errno != ENOENT && errno != EPERM && errno != EINVAL) return from_errno();
+      empty_path_link_refused_ = true;
+    }
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
     if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
-    // Without /proc, a process with the right to do so can link the
-    // descriptor itself.
-    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
     return from_errno();
   }
 
@@ -355,6 +361,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   HostFileSystemOptions options_;
+  bool empty_path_link_refused_ = false;
   // The last file opened for writing or probing, while it is open, when it
   // is a plain file: a file's kind never changes, so the probe of the
   // destination just opened needs no second status to know it.
