@@ -69,7 +69,9 @@ SlideLine split_slide_line(std::string_view line) {
 void open_tray_file(RunState& s) {
   s.error_message = messages::kOpenTrayFile;
   note_tray_line_place(s, s.tray_path, HostPathOf::kPiece);
-  s.channels.open_for_reading(kTrayChannel, s.tray_path);
+  // The first opening after the turn was taken reads the open file the lock
+  // was taken on.
+  s.channels.open_for_reading(kTrayChannel, s.tray_path, s.tray_turn.take_unread());
   restore_default_message(s);
 }
 

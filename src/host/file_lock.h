@@ -17,6 +17,7 @@
 // one that belongs to the open file as flock does.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/file_system.h"
@@ -45,6 +46,19 @@ class FileLock {
   Attempt try_take(const std::string& host_path, bool plain = false);
   void release();
   bool taken() const { return taken_; }
+
+  // The open file the lock was taken on at the first attempt, for one first
+  // reading of the file in place of an open of its own: nothing has been
+  // read of it, and it was opened for reading as well. `status` is the
+  // file's as the open found it, `opened_at` the clock's just before it.
+  // Given once; none after a wait for the lock, or where it cannot be read.
+  struct Unread {
+    OpenFile* file;
+    std::string path;
+    FileStatus status;
+    int64_t opened_at;
+  };
+  std::optional<Unread> take_unread();
   // Why the last attempt that ended kNoLock had none, in the host's words.
   const std::string& no_lock_reason() const { return no_lock_reason_; }
 
@@ -53,6 +67,8 @@ class FileLock {
   OpenFile file_;
   std::string path_;
   bool taken_ = false;
+  std::optional<FileStatus> unread_;  // the status of file_, while it may be read as Unread
+  int64_t opened_at_ = 0;
   std::string no_lock_reason_;
 };
 

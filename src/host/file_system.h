@@ -140,8 +140,9 @@ class FileSystem : public Clock {
 
   // -- Turns between runs (see file_lock.h)
   // Opens the regular file `path` only to lock it: for writing where allowed,
-  // without cutting or creating anything, else for reading. A FIFO or a
-  // device is never opened (kOther).
+  // and for reading as well where that is allowed too, without cutting or
+  // creating anything; else for reading. A FIFO or a device is never opened
+  // (kOther). One open for reading is one status_at_open tells of.
   virtual Status open_to_lock(const std::string& path, int* fd) = 0;
   // The same for a name the caller has just found to be a plain file (no
   // link, no FIFO, no device): that look stands for the one made before

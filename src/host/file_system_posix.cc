@@ -263,13 +263,28 @@ class PosixFileSystem : public FileSystem {
     return open_plain_to_lock(path, fd);
   }
 
+  // For reading too where allowed, so that the run may read the tray file
+  // it has just locked from the same open file rather than open it again.
   Status open_plain_to_lock(const std::string& path, int* fd) override {
     struct stat st;
     constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    *fd = ::open(path.c_str(), O_WRONLY | kFlags);
-    if (*fd < 0) *fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    bool readable = true;
+    *fd = ::open(path.c_str(), O_RDWR | kFlags);
+    if (*fd < 0) {
+      *fd = ::open(path.c_str(), O_WRONLY | kFlags);
+      readable = false;
+    }
+    if (*fd < 0) {
+      *fd = ::open(path.c_str(), O_RDONLY | kFlags);
+      readable = true;
+    }
     if (*fd < 0) return from_errno();
     if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return close_for(fd, EINVAL);
+    if (readable) {
+      fcntl(*fd, F_SETFL, 0);  // blocking again, as a file opened for reading is
+      last_read_file_ = *fd;
+      last_read_status_ = to_status(st);
+    }
     return {};
   }
 

@@ -249,8 +249,27 @@ void Channels::keep(int channel, Open& open) {
 }
 
 // Only regular files are text files.
-void Channels::open_for_reading(int channel, std::string_view dos_path) {
+void Channels::open_for_reading(int channel, std::string_view dos_path, std::optional<FileLock::Unread> unread) {
+  if (unread && open_unread(channel, dos_path, *unread)) return;
   open_channel(channel, dos_path, OpenMode::kRead, "open");
+}
+
+bool Channels::open_unread(int channel, std::string_view dos_path, const FileLock::Unread& unread) {
+  if (is_open(channel)) fail("file channel already open");
+  std::string host = drives_.host_path(dos_path);
+  const FileStatus* look = drives_.plain_look(host);
+  if (host != unread.path || !look || look->id != unread.status.id || unread.status.type != FileType::kFile ||
+      !drives_.opens_plain(host))
+    return false;
+  Open& open = slot(channel);
+  open.host_path = std::move(host);
+  open.borrowed = unread.file;
+  const FileStatus& st = unread.status;
+  open.status = st;
+  open.may_keep = st.size < kChunk && st.modified_ns + kTimestampTickNs < unread.opened_at &&
+                  st.changed_ns + kTimestampTickNs < unread.opened_at;
+  open.reader = std::make_unique<LineReader>(*unread.file, open.may_keep ? std::optional(st.size) : std::nullopt);
+  return true;
 }
 
 bool Channels::open_for_probe(int channel, std::string_view dos_path) {
@@ -315,8 +334,9 @@ bool Channels::at_end(int channel) {
 
 void Channels::close(int channel) {
   Open& open = slot(channel);
-  if (open.from_memory) {
-    open = Open{};
+  if (open.borrowed) keep(channel, open);
+  if (open.from_memory || open.borrowed) {
+    open = Open{};  // the lock's open file stays open
     return;
   }
   if (!open.file.is_open()) return;
@@ -341,12 +361,13 @@ void Channels::close_all() {
 }
 
 bool Channels::is_open(int channel) const {
-  return channel >= 1 && channel < kCount && (open_[channel].file.is_open() || open_[channel].from_memory);
+  return channel >= 1 && channel < kCount &&
+         (open_[channel].file.is_open() || open_[channel].from_memory || open_[channel].borrowed);
 }
 
 bool Channels::held_by_another_program(int channel) const {
   const Open& open = slot(channel);
-  return !open.from_memory && const_cast<Open&>(open).file.held_by_another_program();
+  return !open.from_memory && const_cast<Open&>(open).read_file().held_by_another_program();
 }
 
 const std::string& Channels::host_path(int channel) const { return slot(channel).host_path; }

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_lock.h"
 #include "host/open_file.h"
 #include "pc/drives.h"
 
@@ -90,8 +91,12 @@ class Channels {
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
 
-  // Opens an existing regular file for reading.
-  void open_for_reading(int channel, std::string_view dos_path);
+  // Opens an existing regular file for reading. With `unread`, the open file
+  // a lock on the same name was just taken on is read instead, where it is
+  // the file the open would give: the plain file the look at the name made
+  // for the lock found, in a folder the run may act in.
+  void open_for_reading(int channel, std::string_view dos_path,
+                        std::optional<FileLock::Unread> unread = std::nullopt);
   // The same where it needs no look at the name beyond the open's own
   // (Drives::open_plain): the open's status, nothing thrown; nothing where
   // the name needs the walk's look, and then nothing is opened.
@@ -150,6 +155,8 @@ class Channels {
     std::optional<FileStatus> status;
     bool may_keep = false;
     bool from_memory = false;
+    OpenFile* borrowed = nullptr;  // a lock's open file, read in place of `file`
+    OpenFile& read_file() { return borrowed ? *borrowed : file; }
   };
   Open& slot(int channel);
   const Open& slot(int channel) const;
@@ -158,6 +165,7 @@ class Channels {
   void take_open(int channel, OpenFile file, std::string host_path, OpenMode mode, int64_t opened_at);
   // Opens `channel` on what it kept of `host_path`, where that still holds.
   bool open_kept(int channel, const std::string& host_path);
+  bool open_unread(int channel, std::string_view dos_path, const FileLock::Unread& unread);
   void keep(int channel, Open& open);
 
   Drives& drives_;

@@ -360,6 +360,58 @@ TEST(ChannelsKept, FilesNotKeptAreReadAgain) {
   EXPECT_EQ(files.count(Fake::kOpen, "/T.TRY"), 3);
 }
 
+// The open file a lock on a tray file was just taken on is read in place of
+// an open of the file's own, where it is the file the open would give: the
+// plain file the look at the name before the lock found. A file put in the
+// name's place between that look and the lock, or a lock that had to wait
+// for another holder, has the file opened anew.
+TEST(ChannelsUnread, TheLocksOpenFileIsReadWhereItIsTheFileTheNameLeadsTo) {
+  using Fake = test::FakeFileSystem;
+  struct Case {
+    const char* what;
+    bool replaced;  // before the lock's open
+    bool held;      // the lock is held at the first attempt
+    int opens;
+  } cases[] = {
+      {"the name unchanged", false, false, 0},
+      {"another file put in its place before the lock's open", true, false, 1},
+      {"the lock held by another at first", false, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("T.TRY", "A1\r\nB1\r\n");
+    Fake files;
+    Drives drives("C=" + dir.path(), dir.path(), files);
+    Channels channels(drives);
+    if (c.replaced) {
+      files.before(Fake::kOpenToLock, "/T.TRY", [&] {
+        dir.write("NEW.TRY", "A2\r\nB2\r\n");
+        std::filesystem::rename(dir / "NEW.TRY", dir / "T.TRY");
+      });
+    }
+    if (c.held) files.refuse(Fake::kLock, ErrorKind::kHeld, "/T.TRY", 1);
+    Drives::TrayRecord record(drives);
+    std::string host = drives.host_path("C:\\T.TRY");
+    FileStatus own;
+    ASSERT_TRUE(drives.path_status(host, &own).ok());
+    FileLock lock(files);
+    FileLock::Attempt attempt = lock.try_take(host, true);
+    if (c.held) attempt = lock.try_take(host, true);
+    ASSERT_EQ(attempt, FileLock::Attempt::kTaken);
+    channels.open_for_reading(2, "C:\\T.TRY", lock.take_unread());
+    std::vector<std::string> lines;
+    std::string line;
+    while (channels.read_line_if_any(2, line)) lines.push_back(line);
+    channels.close(2);
+    std::string first = c.replaced ? "A2" : "A1", second = c.replaced ? "B2" : "B1";
+    EXPECT_EQ(lines, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(files.count(Fake::kOpen, "/T.TRY"), c.opens);
+    EXPECT_FALSE(lock.take_unread()) << "given once";
+    EXPECT_TRUE(lock.taken()) << "the channel's close leaves the lock's file open";
+  }
+}
+
 // The lines of a kept file are the lines of the file, read from memory.
 TEST_F(ChannelsTest, LinesReadFromMemoryAreTheFilesLines) {
   const std::string cases[] = {

@@ -306,9 +306,13 @@ Status Drives::open_checked(const std::string& host_path, OpenMode mode, OpenFil
   return open_file(*files_, host_path, mode, file);
 }
 
-std::optional<Status> Drives::open_plain(const std::string& host_path, OpenMode mode, OpenFile* file) {
+bool Drives::opens_plain(const std::string& host_path) {
   Status pass;
-  if (walk_starts_at(host_path) || !walk(folder_to_walk(host_path), 0, &pass).ok() || !pass.ok()) return std::nullopt;
+  return !walk_starts_at(host_path) && walk(folder_to_walk(host_path), 0, &pass).ok() && pass.ok();
+}
+
+std::optional<Status> Drives::open_plain(const std::string& host_path, OpenMode mode, OpenFile* file) {
+  if (!opens_plain(host_path)) return std::nullopt;
   // Opened without following a link, the name is a file or a device, not
   // a folder (neither kind of open takes one) and no link: the walk's
   // verdict on it is its folder's. Refused for another reason than a link

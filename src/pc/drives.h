@@ -107,6 +107,8 @@ class Drives {
   // and no folder (a missing name included), as the walk would pass it;
   // nothing, with nothing opened, where the long way is needed.
   std::optional<Status> open_plain(const std::string& host_path, OpenMode mode, OpenFile* file);
+  // Whether open_plain would open `host_path` itself, by its folder.
+  bool opens_plain(const std::string& host_path);
 
   // The host path to open `dos_path` for writing: kNullDevice when it names
   // the null device; a failure (EINVAL) when its last part holds * or ?,

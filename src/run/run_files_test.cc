@@ -314,10 +314,11 @@ TEST(RunLookups, ATraysReplacementsCheckTheirFilesNotTheirFolders) {
   }
 }
 
-// Each tray opens and reads its tray file once, though its steps open it
-// three times: the later openings take what the first read, while the look
-// at the name each makes finds the file unchanged. A tray file another
-// program rewrites between two of those openings is read anew.
+// Each tray opens and reads its tray file once, though it locks it and its
+// steps open it three times: the first reading reads the open file the lock
+// was taken on, and the later openings take what it read, while the look at
+// the name each makes finds the file unchanged. A tray file another program
+// rewrites between two of those openings is read anew.
 TEST(RunOpens, EachTrayReadsItsTrayFileOnceUnlessAnotherProgramChangesIt) {
   if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
   constexpr int kTrays = 3;
@@ -337,7 +338,11 @@ TEST(RunOpens, EachTrayReadsItsTrayFileOnceUnlessAnotherProgramChangesIt) {
     bool changed = t == 2;
     // The file rewritten a moment ago is read at each opening: for the
     // selection, and again as it goes round from its last slide to its first.
-    EXPECT_EQ(files.count(Fake::kOpen, tray + ".TRY"), changed ? 3 : 1);
+    EXPECT_EQ(files.count(Fake::kOpenToLock, tray + ".TRY"), 1);
+    EXPECT_EQ(files.count(Fake::kOpen, tray + ".TRY"), changed ? 2 : 0);
+    if (!changed) {
+      EXPECT_EQ(files.count(Fake::kRead, tray + ".TRY"), 1);
+    }
     EXPECT_EQ(dir.read("TRAYS/" + tray + ".DAT"), tray + (changed ? "-1" : "-3") + ".TXT\r\n");
   }
 }
