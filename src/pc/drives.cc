@@ -407,6 +407,7 @@ Status Drives::walk(const std::string& host_dir, int depth, Status* pass) {
       return {};
     }
     listing.walked = true;
+    listing.walked_size = st.size;
     listing.walk = !above.ok() ? above : linked ? act : may_act_in(st, files_->user_id());
     listing.passage = !above.ok() ? above : linked ? above : may_pass_through(st, files_->user_id());
   }
@@ -417,8 +418,14 @@ Status Drives::walk(const std::string& host_dir, int depth, Status* pass) {
 void Drives::change_directory(std::string_view dos_path) {
   char letter = 'C';
   std::string host;
-  resolve(dos_path, &letter, host);
-  if (below_drive_folder(host, letter)) check_path(host);
+  resolve(dos_path, &letter, host, true);
+  // A folder the walk has checked this run stands as it found it, as one on
+  // the way to a file does: the run enters the tray folder for every tray.
+  if (below_drive_folder(host, letter)) {
+    const Listing& listing = listing_entry(host);
+    if (!listing.walked) check_path(host);
+    else if (!listing.walk.ok()) fail("follow", host, listing.walk);
+  }
   // Only a folder can be entered, so only a change that fails needs the
   // status that tells why: the run enters the tray folder twice a tray.
   if (Status changed = files_->change_directory(host); !changed.ok()) {
@@ -672,10 +679,15 @@ bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
   constexpr uint64_t kLeastLookups = 64;
   if (listing.snapshot == snapshot_) return true;
   if (listing.lookups_snapshot != snapshot_) {
-    // The folder's size as the walk that entered it just found it, where
-    // the tray's record keeps that look.
+    // The folder's size as the look that entered it just found it, where
+    // the tray's record keeps that look, or else as the walk found it: the
+    // folder is entered for every tray, and looked at once a run.
     FileStatus st;
-    uint64_t size = status(host_dir, &st).ok() ? st.size : 0;
+    const FileStatus* look = plain_look(host_dir);
+    uint64_t size = look                ? look->size
+                    : listing.walked    ? listing.walked_size
+                    : status(host_dir, &st).ok() ? st.size
+                                                 : 0;
     listing.lookups_snapshot = snapshot_;
     listing.lookups = 0;
     listing.lookups_before_reading = std::max(kLeastLookups, size / kBytesPerEntry / kEntriesPerLookup);

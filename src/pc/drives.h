@@ -268,10 +268,12 @@ class Drives {
     uint64_t lookups_before_reading = 0;
     // Adds a name the run itself has made.
     void add(const std::string& name);
-    // The walk's verdict on the folder, once it was made.
+    // The walk's verdict on the folder, once it was made, and the folder's
+    // size as it found it.
     bool walked = false;
     Status walk;
     Status passage;
+    uint64_t walked_size = 0;
   };
 
   std::string real_folder(const std::string& folder) const;

@@ -254,12 +254,12 @@ TEST(RunLookups, EachTrayLooksAtItsPathsABoundedNumberOfTimes) {
   }
 }
 
-// A tray looks at the names of its folders, as the names of its files,
-// once: the tray folder as the slide check enters it; the copy finds its
-// source's folder, and the show folder, as folders on the way are found,
-// once a run. (Their statuses, which tell whether what was read of them
-// still holds, are left out: how often a folder is read depends on the clock.)
-TEST(RunLookups, EachTrayLooksAtTheNamesOfItsFoldersOnce) {
+// A run looks at the names of the trays' folders once, not for each tray:
+// the slide check enters the tray folder, and the copy finds its source's
+// folder, as folders on the way to a file are found and checked, once a run.
+// (Their statuses, which tell whether what was read of them still holds,
+// are left out: how often a folder is read depends on the clock.)
+TEST(RunLookups, ARunLooksAtTheNamesOfTheTraysFoldersOnce) {
   if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
   auto looks = [](int trays, const char* folder) {
     test::ScratchDir dir;
@@ -272,7 +272,7 @@ TEST(RunLookups, EachTrayLooksAtTheNamesOfItsFoldersOnce) {
       n += (call.op == Fake::kLinkStatus || call.op == Fake::kNameExists) && call.path == dir.path() + folder;
     return n;
   };
-  EXPECT_EQ(looks(20, "/TRAYS") - looks(10, "/TRAYS"), 10);
+  EXPECT_EQ(looks(20, "/TRAYS") - looks(10, "/TRAYS"), 0);
   EXPECT_EQ(looks(20, "/SHOW") - looks(10, "/SHOW"), 0);
 }
 
