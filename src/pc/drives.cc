@@ -220,25 +220,26 @@ void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string&
       if (host.size() > floor) remove_last_part(host);
       continue;
     }
+    if (next.empty() && !folder_at_end) {
+      add_last_name(host, part, meant);
+      continue;
+    }
     // A folder on the way is looked up once a run: a run asks for the
     // tray's folder and the show folder a score of times a tray.
     // The key is the folder as written, in the path so far.
-    bool folder = !next.empty() || folder_at_end;
     size_t size = host.size();
-    if (folder) {
-      add_to_path(host, part);
-      if (auto known = folder_names_->find(host); known != folder_names_->end()) {
-        if (known->second != part) {
-          host.resize(size);
-          add_to_path(host, known->second);
-        }
-        continue;
+    add_to_path(host, part);
+    if (auto known = folder_names_->find(host); known != folder_names_->end()) {
+      if (known->second != part) {
+        host.resize(size);
+        add_to_path(host, known->second);
       }
-      host.resize(size);
+      continue;
     }
-    auto found = folder ? find_name(host, part) : find_name_kept(host, part);
+    host.resize(size);
+    auto found = find_name(host, part);
     std::string_view name = found ? std::string_view(*found) : meant;
-    if (found && folder) {  // one not found is asked again, in case it is made
+    if (found) {  // one not found is asked again, in case it is made
       add_to_path(host, part);
       folder_names_->emplace(host, name);
       host.resize(size);
@@ -591,22 +592,31 @@ FilePlace Drives::place_of(const std::string& host_path, FileStatus* found) {
 
 // A name kept is answered without a look at the host, so the walk that may
 // follow looks at it itself: what an earlier lookup saw of it is not used.
-// The key, the name as written in the folder, is made in `host_dir` itself.
-std::optional<std::string> Drives::find_name_kept(std::string& host_dir, std::string_view name) {
-  if (resolved_->live == 0 || name.size() > kLongestHostName) return find_name(host_dir, name);
-  size_t size = host_dir.size();
-  add_to_path(host_dir, name);
-  const auto* kept = resolved_->names.find(host_dir);
-  host_dir.resize(size);
-  if (kept) {
-    recent_path_.clear();
-    return *kept;
+// The key, the name as written in the folder, is the path with `part` added,
+// which stays where the name proves to be the one written.
+void Drives::add_last_name(std::string& host, std::string_view part, std::string_view meant) {
+  size_t size = host.size();
+  if (resolved_->live == 0 || part.size() > kLongestHostName) {
+    auto found = find_name(host, part);
+    std::string_view name = found ? std::string_view(*found) : meant;
+    if (!name.empty()) add_to_path(host, name);
+    return;
   }
-  auto found = find_name(host_dir, name);
-  add_to_path(host_dir, name);
-  resolved_->names.insert_or_assign(host_dir, found);
-  host_dir.resize(size);
-  return found;
+  auto take = [&](std::string_view name) {  // the host has `part` added
+    if (name == part) return;
+    host.resize(size);
+    if (!name.empty()) add_to_path(host, name);
+  };
+  add_to_path(host, part);
+  if (const auto* kept = resolved_->names.find(host)) {
+    recent_path_.clear();
+    return take(*kept ? std::string_view(**kept) : meant);
+  }
+  host.resize(size);
+  auto found = find_name(host, part);
+  add_to_path(host, part);
+  resolved_->names.insert_or_assign(host, found);
+  take(found ? std::string_view(*found) : meant);
 }
 
 uint64_t Drives::free_bytes(const std::string& host_dir) {

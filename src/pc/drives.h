@@ -195,9 +195,6 @@ class Drives {
   // otherwise the name less its trailing blanks, otherwise the first
   // case-blind match of that, otherwise nothing.
   std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
-  // find_name, answered from what the live TrayRecord kept where it can;
-  // `host_dir` is left as it was.
-  std::optional<std::string> find_name_kept(std::string& host_dir, std::string_view name);
 
   // As find_name, from one pass over the folder that keeps only the answer,
   // which is remembered until the folder changes: for folders searched for
@@ -292,6 +289,10 @@ class Drives {
   // `folder_at_end`: the last part names a folder too, looked up as those on
   // the way are.
   void resolve(std::string_view dos_path, char* drive_letter, std::string& host, bool folder_at_end = false);
+  // Adds to the host folder `host` the name of its entry `part` as find_name
+  // finds it, or `meant` (`part` less its trailing blanks) where it finds
+  // none; answered from what the live TrayRecord kept where it can.
+  void add_last_name(std::string& host, std::string_view part, std::string_view meant);
   // What is known of a folder; the one asked for last is found again
   // without hashing its path, as the slide check asks for one folder
   // 20,000 times.
