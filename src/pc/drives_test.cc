@@ -120,9 +120,19 @@ TEST(Drives, APathIsResolvedPartByPart) {
       {"NOWHERE\\DEEP\\A.TRY", c / "Trays/NOWHERE/DEEP/A.TRY"},  // kept as written
       {"NOWHERE  \\  \\X", c / "Trays/NOWHERE/X"},
       {"TRAYS.\\X", c / "Trays/TRAYS./X"},
+      {"DEEP\\a.try  ", c / "Trays/Deep/A.Try"},
+      {"DEEP\\A.Try", c / "Trays/Deep/A.Try"},
+      {"DEEP\\NEW.TRY  ", c / "Trays/Deep/NEW.TRY"},
+      {"DEEP\\   ", c / "Trays/Deep"},
   };
   for (int pass = 1; pass <= 2; ++pass)
     for (const auto& k : cases) EXPECT_EQ(drives.host_path(k.dos), k.host) << k.dos << ", pass " << pass;
+  {
+    // The same from what a tray's record keeps of each last name.
+    Drives::TrayRecord record(drives);
+    for (int pass = 1; pass <= 2; ++pass)
+      for (const auto& k : cases) EXPECT_EQ(drives.host_path(k.dos), k.host) << k.dos << ", kept, pass " << pass;
+  }
   // A folder that was missing is looked up again, and found once it is made.
   c.mkdir("Trays/Nowhere");
   EXPECT_EQ(drives.host_path("NOWHERE\\DEEP\\A.TRY"), c / "Trays/Nowhere/DEEP/A.TRY");
