@@ -183,12 +183,13 @@ namespace {
 // "/", moving `*at` to its end; empty at the end of the path. The parts are
 // those split_dos_path gives, taken one at a time without a list of them.
 std::string_view next_dos_part(std::string_view path, size_t* at) {
-  size_t start = *at;
-  while (start < path.size() && (path[start] == '\\' || path[start] == '/')) ++start;
-  size_t end = start;
-  while (end < path.size() && path[end] != '\\' && path[end] != '/') ++end;
-  *at = end;
-  return path.substr(start, end - start);
+  const char* p = path.data() + *at;
+  const char* end = path.data() + path.size();
+  while (p != end && (*p == '\\' || *p == '/')) ++p;
+  const char* start = p;
+  while (p != end && *p != '\\' && *p != '/') ++p;
+  *at = static_cast<size_t>(p - path.data());
+  return {start, static_cast<size_t>(p - start)};
 }
 
 }  // namespace
