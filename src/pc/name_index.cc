@@ -87,7 +87,7 @@ void NameIndex::put(const Slot& slot) {
 }
 
 void NameIndex::grow() {
-  std::vector<Slot> old = std::move(slots_);
+  auto old = std::move(slots_);
   slots_.assign(std::max(old.size() * 2, slots_for(count_)), Slot{});
   for (const Slot& slot : old)
     if (!empty(slot)) put(slot);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/table_memory.h"
+
 namespace kestrel {
 
 class NameIndex {
@@ -79,7 +81,7 @@ class NameIndex {
     if (waiting_ > 0) put_waiting();
   }
   void put_waiting() const;
-  std::vector<Slot> slots_;
+  std::vector<Slot, TableAllocator<Slot>> slots_;  // many, read in no order
   std::vector<std::string> long_names_;
   size_t count_ = 0;  // in the slots
   static constexpr size_t kAhead = 8;

@@ -1,0 +1,13 @@
+// Large tables on Windows: plain memory, as its large pages need a
+// privilege a run does not have.
+#include "host/table_memory.h"
+
+#include <cstdlib>
+
+namespace kestrel {
+
+void* allocate_table(size_t bytes) { return std::malloc(bytes > 0 ? bytes : 1); }
+
+void free_table(void* memory, size_t) { std::free(memory); }
+
+}  // namespace kestrel
