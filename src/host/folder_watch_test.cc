@@ -38,7 +38,12 @@ using Told = std::set<std::pair<int, std::string>>;
 
 class HostFolderWatch : public ::testing::Test {
  protected:
+  // Where it may, the test takes a mount table of its own first: a mount
+  // another program makes meanwhile would otherwise be told as a change of
+  // every folder watched.
   void SetUp() override {
+    if (::unshare(CLONE_NEWNS) == 0) ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    watch = make_host_folder_watch();
     c.mkdir("A/B/BIN");
     c.mkdir("OTHER");
   }
@@ -48,7 +53,7 @@ class HostFolderWatch : public ::testing::Test {
     return number.value_or(-1);
   }
   ScratchDir c;
-  std::unique_ptr<FolderWatch> watch = make_host_folder_watch();
+  std::unique_ptr<FolderWatch> watch;
 };
 
 TEST_F(HostFolderWatch, TellsTheNamesThatChangeInTheFolder) {

@@ -3,6 +3,7 @@
 // scratch listing behind. Mounting needs root; elsewhere the interpreter's
 // own test refuses the listing's writes through a fake file system instead.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 
 #include <filesystem>
@@ -21,6 +22,10 @@ class SmallDisk {
  public:
   explicit SmallDisk(const std::string& folder) : folder_(folder) {
     std::filesystem::create_directories(folder);
+    // In a mount table of this test's own, which the runs it starts share,
+    // so that no other program sees the mount: a watch of folders elsewhere
+    // would take it for a change of every folder.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
     mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
   }
   ~SmallDisk() {
