@@ -3,6 +3,7 @@
 // file listing drawn cyan on cyan, and the run returns to the home directory.
 #include "config/slide_tray_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -152,6 +153,18 @@ void keep_slide_name(RunState& s, std::string_view text) {
   if (!parts) split_slide_line(s.last_tray_slide);  // which fails
 }
 
+// The slide after this one, where the tray file's buffer holds its line,
+// is looked up ahead in `folder`: the lookups go to the folder's names in an
+// order unrelated to the tray's, and each waited on memory. The name is
+// taken to end at the line's first comma, as it mostly does; where it does
+// not, the lookup ahead is only wasted.
+void expect_next_slide(RunState& s, const std::string& folder) {
+  std::string_view ahead = s.channels.buffered(kTrayChannel);
+  if (ahead.empty()) return;
+  const void* comma = std::memchr(ahead.data(), ',', std::min<size_t>(ahead.size(), 64));
+  if (comma) s.drives.expect_lookup(folder, ahead.substr(0, static_cast<const char*>(comma) - ahead.data()));
+}
+
 enum class SlidePart { kReading, kSplitting, kLookingUp };
 
 // The place of a slide line's part: while it is read, the line; while it is
@@ -225,6 +238,7 @@ void check_slides(RunState& s, SlideSurvey* survey) {
           part = SlidePart::kLookingUp;
           s.error_message = messages::kSlideNotFound;
           if (look_up) {
+            expect_next_slide(s, s.drives.host_directory(s.drives.current_drive()));
             s.screen.move_cursor(12, 1);
             list_files(s.screen, s.drives, s.last_tray_slide, listing);
           }

@@ -313,6 +313,11 @@ bool Channels::read_line_if_any(int channel, std::string& line) {
   return open.reader->read_line_if_any(line);
 }
 
+std::string_view Channels::buffered(int channel) const {
+  const Open& open = slot(channel);
+  return open.reader ? open.reader->buffered() : std::string_view();
+}
+
 std::string_view Channels::read_line_view(int channel, std::string& storage) {
   Open& open = slot(channel);
   if (!open.reader) fail("file channel not open for reading");

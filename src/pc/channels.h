@@ -43,6 +43,9 @@ class LineReader {
   bool read_line_if_any(std::string& line);
   // Reads a line and keeps nothing of it: a line of megabytes costs nothing.
   void skip_line();
+  // What is read ahead of the next line and not taken yet; it may end
+  // within a line, or be empty.
+  std::string_view buffered() const { return data_ ? std::string_view(data_ + pos_, length_ - pos_) : std::string_view(); }
   // The whole file, when the first read gave it all (see the constructor).
   const std::shared_ptr<const std::string>& whole() const { return whole_; }
   // The next line as a view, valid until the next read: of the buffer
@@ -112,6 +115,8 @@ class Channels {
   void read_line(int channel, std::string& line);
   // The same, but false when no line is left: for a search that may run out.
   bool read_line_if_any(int channel, std::string& line);
+  // LineReader::buffered of the channel open for reading, else empty.
+  std::string_view buffered(int channel) const;
   // LineReader::read_line_view on the channel.
   std::string_view read_line_view(int channel, std::string& storage);
   // LineReader::read_lines_until on the channel.

@@ -685,6 +685,12 @@ bool Drives::may_be_link(const std::string& host_dir, std::string_view name) {
   return !listing.maybe_links.empty() && listing.maybe_links.count(std::string(name)) > 0;
 }
 
+void Drives::expect_lookup(const std::string& host_dir, std::string_view name) {
+  if (snapshot_ == 0) return;
+  const Listing& listing = listing_of(host_dir);
+  if (listing.snapshot == snapshot_) listing.index.expect(name);
+}
+
 bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
   constexpr uint64_t kEntriesPerLookup = 256;
   constexpr uint64_t kLeastLookups = 64;

@@ -191,6 +191,10 @@ class Drives {
   // destination's hard links say it may be).
   bool may_be_link(const std::string& host_dir, std::string_view name);
 
+  // Says that `name` is looked up next in `host_dir`: where the live
+  // Snapshot read the folder, the memory its lookup needs is asked for now.
+  void expect_lookup(const std::string& host_dir, std::string_view name);
+
   // The host name of `name` in `host_dir`: the exact name if it exists,
   // otherwise the name less its trailing blanks, otherwise the first
   // case-blind match of that, otherwise nothing.

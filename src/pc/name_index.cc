@@ -121,6 +121,10 @@ void NameIndex::add(std::string_view name) {
   __builtin_prefetch(&slots_[start(slot.key & ~1u)], 1);
 }
 
+void NameIndex::expect(std::string_view name) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[start(caseless_key(name))]);
+}
+
 bool NameIndex::has(std::string_view name) const {
   settle();
   if (count_ == 0) return false;

@@ -38,6 +38,8 @@ class NameIndex {
   // Whether `name` itself is among the names: find's `exact`, which stops at
   // the name rather than pass every slot that may match it ignoring case.
   bool has(std::string_view name) const;
+  // Asks for the memory a lookup of `name` starts at, ahead of it.
+  void expect(std::string_view name) const;
   // Every name, in no particular order.
   std::vector<std::string> names() const;
 
