@@ -54,13 +54,24 @@ void Screen::put(Glyph glyph) {
     pending_wrap_ = true;
 }
 
-void Screen::print(std::string_view text) {
-  // Without cells, text that fits the row only moves the cursor: the slide
-  // check prints five pieces for each slide.
-  if (!cells_kept_ && !pending_wrap_ && text.size() < static_cast<size_t>(kCols - col_ + 1)) {
-    col_ += static_cast<int>(text.size());
-    return;
+void Screen::advance(size_t count) {
+  while (count > 0) {
+    if (pending_wrap_) line_feed();
+    size_t room = static_cast<size_t>(kCols - col_ + 1);
+    if (count < room) {
+      col_ += static_cast<int>(count);
+      return;
+    }
+    count -= room;
+    col_ = kCols;
+    pending_wrap_ = true;
   }
+}
+
+void Screen::print(std::string_view text) {
+  // Without cells, text only moves the cursor: the slide check prints five
+  // pieces for each slide, the status screen a dozen lines for each tray.
+  if (!cells_kept_) return advance(text.size());
   // As put() byte by byte, a row's worth at a time.
   while (!text.empty()) {
     if (pending_wrap_) line_feed();
@@ -69,8 +80,7 @@ void Screen::print(std::string_view text) {
     Cell* cell = &cells_[(row_ - 1) * kCols + (col_ - 1)];
     const char* bytes = text.data();
     uint8_t attr = attr_;  // held apart, or each cell written would load it anew
-    if (cells_kept_)
-      for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), attr};
+    for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), attr};
     text.remove_prefix(n);
     if (n < room) {
       col_ += static_cast<int>(n);
@@ -81,13 +91,18 @@ void Screen::print(std::string_view text) {
   }
 }
 
+void Screen::print(const Glyphs& text) {
+  if (!cells_kept_) return advance(text.size());
+  for (Glyph glyph : text) put(glyph);
+}
+
 void Screen::print_line(std::string_view text) {
   print(text);
   line_feed();
 }
 
 void Screen::print_line(const Glyphs& text) {
-  for (Glyph glyph : text) put(glyph);
+  print(text);
   line_feed();
 }
 
@@ -98,13 +113,15 @@ int centred_column(size_t width) { return round_half_even((Screen::kCols - stati
 
 }  // namespace
 
+void Screen::centre_cursor(int row, size_t width) { move_cursor(row, centred_column(width)); }
+
 void Screen::print_centred_line(int row, std::string_view text) {
-  move_cursor(row, centred_column(text.size()));
+  centre_cursor(row, text.size());
   print_line(text);
 }
 
 void Screen::print_centred_line(int row, const Glyphs& text) {
-  move_cursor(row, centred_column(text.size()));
+  centre_cursor(row, text.size());
   print_line(text);
 }
 

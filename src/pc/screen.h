@@ -49,6 +49,10 @@ class Screen {
   void clear_screen();
   // A position off the screen is a failure.
   void move_cursor(int row, int column);
+  // The cursor goes to `row`, with as many columns left of `width` columns as
+  // right of them; a half column goes to the even side. A width that leaves
+  // no such column on the screen is a failure.
+  void centre_cursor(int row, size_t width);
   // Every byte is shown as its glyph; the cursor stays after the text.
   void print(std::string_view text);
   // print(), then the cursor goes to column 1 of the next row.
@@ -56,7 +60,8 @@ class Screen {
   // print_line on `row`, with as many columns left of the text as right of
   // it; a half column goes to the even side.
   void print_centred_line(int row, std::string_view text);
-  // The same two for text already read into glyphs (see shown_text.h).
+  // The same for text already read into glyphs (see shown_text.h).
+  void print(const Glyphs& text);
   void print_line(const Glyphs& text);
   void print_centred_line(int row, const Glyphs& text);
   // What a child process prints: CR, LF (which also returns the carriage),
@@ -85,6 +90,8 @@ class Screen {
  private:
   void put(Glyph glyph);
   void line_feed();
+  // The cursor moves as `count` cells printed move it; the cells stay.
+  void advance(size_t count);
 
   Cells cells_;
   int row_ = 1;

@@ -1,6 +1,7 @@
 #include "pc/shown_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/codeset.h"
 #include "pc/code_page.h"
@@ -47,14 +48,29 @@ Glyph glyph_of(char32_t cp) {
 
 }  // namespace
 
-bool is_utf8_text(std::string_view text) {
-  bool high = false;
-  char32_t cp;
-  for (size_t i = 0; i < text.size();) {
-    if (!decode_utf8(text, i, cp)) return false;
-    high = high || cp >= 0x80;
+namespace {
+
+// The bytes before the first one above 7Fh, eight at a time: most text is
+// ASCII through and through.
+size_t ascii_prefix(std::string_view text) {
+  size_t i = 0;
+  for (uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080u) break;
   }
-  return high;
+  while (i < text.size() && static_cast<uint8_t>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
+bool is_utf8_text(std::string_view text) {
+  size_t i = ascii_prefix(text);
+  if (i == text.size()) return false;
+  char32_t cp;
+  while (i < text.size())
+    if (!decode_utf8(text, i, cp)) return false;
+  return true;
 }
 
 Glyphs code_page_glyphs(std::string_view bytes) {
@@ -76,6 +92,7 @@ size_t shown_length(std::string_view text) {
 Glyphs shown_glyphs(std::string_view text, size_t first, size_t count) {
   if (!is_utf8_text(text)) return code_page_glyphs(text.substr(std::min(first, text.size()), count));
   Glyphs glyphs;
+  glyphs.reserve(std::min(count, text.size()));
   char32_t cp = 0;
   size_t i = 0;
   for (size_t skipped = 0; skipped < first && i < text.size(); ++skipped) decode_utf8(text, i, cp);

@@ -4,6 +4,7 @@
 // that runs to its end in about a second and a half.
 #include "present/status_screen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -21,7 +22,7 @@ constexpr std::string_view kOutsideProgram = "\x9E-GUARD.COM";
 constexpr std::string_view kBanner = " \xAE\xAE\xAE Kestrel projector advancing to next frame! \xAF\xAF\xAF ";
 constexpr std::string_view kTooLong = " SLIDE DESCRIPTION TO LONG TO DISPLAY! ";
 constexpr std::string_view kNewSlide = " NEW SLIDE: ";
-constexpr std::string_view kBarCell = "\xB1";
+constexpr char kBarCell = '\xB1';
 
 // A centred line of more than 78 characters would start off the screen.
 constexpr size_t kWidestLine = 78;
@@ -29,48 +30,74 @@ constexpr size_t kWidestLine = 78;
 constexpr int kBarSteps = 73;
 constexpr auto kBarStepWait = std::chrono::milliseconds(1500) / kBarSteps;
 
+// `count` characters of `value` from character `first` on, read as the
+// whole value reads: code page text is printed as it is, with no glyphs
+// made of it.
+void print_part(Screen& screen, std::string_view value, bool utf8, size_t first, size_t count) {
+  if (utf8)
+    screen.print(shown_glyphs(value, first, count));
+  else
+    screen.print(value.substr(std::min(first, value.size()), count));
+}
+
 // Keeps both ends of a long path, which tell most about it. Only the ends
 // are made glyphs of: a path may be megabytes long.
-Glyphs fit_value(std::string_view label, std::string_view value) {
-  size_t length = shown_length(value);
-  if (label.size() + length <= kWidestLine) return shown_glyphs(value);
+void print_fitted_line(Screen& screen, int row, std::string_view label, std::string_view value) {
+  bool utf8 = is_utf8_text(value);
+  size_t length = utf8 ? shown_length(value) : value.size();
+  if (label.size() + length <= kWidestLine) {
+    screen.centre_cursor(row, label.size() + length);
+    screen.print(label);
+    print_part(screen, value, utf8, 0, length);
+    screen.print_line(std::string_view());
+    return;
+  }
   size_t room = kWidestLine - label.size() - 3;
   size_t head = room / 2;
-  Glyphs fitted = shown_glyphs(value, 0, head);
-  fitted.insert(fitted.end(), 3, Glyph{'.'});
-  Glyphs tail = shown_glyphs(value, length - (room - head), room - head);
-  fitted.insert(fitted.end(), tail.begin(), tail.end());
-  return fitted;
+  screen.centre_cursor(row, kWidestLine);
+  screen.print(label);
+  print_part(screen, value, utf8, 0, head);
+  screen.print("...");
+  print_part(screen, value, utf8, length - (room - head), room - head);
+  screen.print_line(std::string_view());
 }
 
 // The description without its first character (usually the blank after the
 // comma), with one blank added. A UTF-8 description loses a whole character
 // and is measured in characters.
-std::string display_form(const std::string& description) {
-  if (description.empty()) return " ";
+void make_display_form(std::string& description) {
+  if (description.empty()) {
+    description = " ";
+    return;
+  }
   // No character takes more than four bytes: a description of megabytes is
   // too long to show without a copy of it to measure.
   constexpr size_t kRoom = kWidestLine - kNewSlide.size();
-  if (description.size() > 4 * kRoom + 4) return std::string(kTooLong);
-  std::string form = description.substr(first_character_length(description)) + " ";
-  if (kNewSlide.size() + shown_length(form) > kWidestLine) return std::string(kTooLong);
-  return form;
+  if (description.size() > 4 * kRoom + 4) {
+    description = kTooLong;
+    return;
+  }
+  description.erase(0, first_character_length(description));
+  description += ' ';
+  if (kNewSlide.size() + shown_length(description) > kWidestLine) description = kTooLong;
 }
 
 void print_information(RunState& s) {
   print_centered_line(s, 8, "Number Of Slide Trays:", count_text(s.tray_count));
-  print_centered_line(s, 9, "Current Slide Tray: ", fit_value("Current Slide Tray: ", s.tray_path));
-  print_centered_line(s, 10, "Destination For Slide: ", fit_value("Destination For Slide: ", s.destination));
+  print_fitted_line(s.screen, 9, "Current Slide Tray: ", s.tray_path);
+  print_fitted_line(s.screen, 10, "Destination For Slide: ", s.destination);
   print_centered_line(s, 11, "Total Number Of Slides In Slide Tray:", count_text(s.slide_count));
-  print_centered_line(s, 12, "Current DAT File: ", fit_value("Current DAT File: ", s.state_file_path));
+  print_fitted_line(s.screen, 12, "Current DAT File: ", s.state_file_path);
 }
 
+// Each step draws one cell more than the last, from none to 72. Without a
+// terminal no step is seen and none waits: the last one alone leaves the
+// cells and the cursor as all of them do.
 void draw_progress_bar(Screen& screen) {
-  std::string bar;
-  for (int step = 1; step <= kBarSteps; ++step) {
+  static const std::string full_bar(kBarSteps - 1, kBarCell);
+  for (int step = screen.on_terminal() ? 1 : kBarSteps; step <= kBarSteps; ++step) {
     screen.move_cursor(18, 5);
-    screen.print_line(bar);
-    bar += kBarCell;
+    screen.print_line(std::string_view(full_bar).substr(0, step - 1));
     screen.wait(kBarStepWait);
   }
 }
@@ -91,7 +118,7 @@ void show_status_screen(RunState& s) {
   print_information(s);
 
   screen.set_colours(15, 1);
-  s.slide_description = display_form(s.slide_description);
+  make_display_form(s.slide_description);
   print_centered_line(s, 15, kNewSlide, s.slide_description);
 
   screen.set_colours(15, 3);
@@ -102,13 +129,17 @@ void show_status_screen(RunState& s) {
 }
 
 void print_centered_line(RunState& s, int row, std::string_view label, std::string_view value) {
-  print_centered_line(s, row, label, shown_glyphs(value));
+  if (is_utf8_text(value)) return print_centered_line(s, row, label, shown_glyphs(value));
+  // Code page text is a glyph a byte: its bytes are printed as they are.
+  s.screen.centre_cursor(row, label.size() + value.size());
+  s.screen.print(label);
+  s.screen.print_line(value);
 }
 
 void print_centered_line(RunState& s, int row, std::string_view label, const Glyphs& value) {
-  Glyphs line = code_page_glyphs(label);
-  line.insert(line.end(), value.begin(), value.end());
-  s.screen.print_centred_line(row, line);
+  s.screen.centre_cursor(row, label.size() + value.size());
+  s.screen.print(label);
+  s.screen.print_line(value);
 }
 
 }  // namespace kestrel
