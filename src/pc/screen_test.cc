@@ -100,6 +100,10 @@ TEST(LayoutOnly, MovesAndFailsAsADrawnScreenDoes) {
       [](Screen& s) { s.move_cursor(25, 70); },
       [](Screen& s) { s.write_teletype("tab\there\r\nand a line past the last row\n\b\a"); },
       [](Screen& s) { s.print_line(shown_glyphs("Caf\xc3\xa9 au lait " + std::string(80, 'z'))); },
+      [](Screen& s) { s.print(std::string(2100, 'b')); },  // more than a screen, past the bottom row
+      [](Screen& s) { s.move_cursor(3, 71); },
+      [](Screen& s) { s.print(shown_glyphs("\u00E9" + std::string(9, 'e'))); },  // up to the last column
+      [](Screen& s) { s.print(shown_glyphs("\u00E9")); },                        // and wrapped
       [](Screen& s) { s.set_colours(23, 4); },
       [](Screen& s) { s.move_cursor(26, 1); },
   };

@@ -31,6 +31,22 @@ TEST(ShownText, OnlyValidUtf8BeyondAsciiIsReadAsUtf8) {
   for (const auto& c : cases) EXPECT_EQ(is_utf8_text(c.text), c.utf8) << c.name;
 }
 
+// ASCII is skipped eight bytes at a time: a byte above 7Fh is found at every
+// place, across the boundaries of those eight and in the bytes left after them.
+TEST(ShownText, AByteAbove7FhCountsWhereverItStands) {
+  for (size_t before = 0; before <= 17; ++before) {
+    for (size_t after = 0; after <= 9; ++after) {
+      SCOPED_TRACE(std::to_string(before) + " bytes before, " + std::to_string(after) + " after");
+      std::string a(before, 'a'), z(after, 'z');
+      EXPECT_TRUE(is_utf8_text(a + "\u00E9" + z));
+      EXPECT_FALSE(is_utf8_text(a + "\x82" + z));
+      EXPECT_FALSE(is_utf8_text(a + "\u00E9" + z + "\xC3"));
+      EXPECT_FALSE(is_utf8_text(a + z));
+      EXPECT_EQ(shown_length(a + "\u2014" + z), before + 1 + after);
+    }
+  }
+}
+
 TEST(ShownText, EachCharacterTakesOneCell) {
   struct Case {
     const char* name;

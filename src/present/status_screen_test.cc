@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "core/messages.h"
 #include "host/failure.h"
@@ -272,6 +274,152 @@ TEST(PrintCenteredLine, ALineWiderThan78FailsAndPrintsNothing) {
   FakeRun run;
   EXPECT_THROW(print_centered_line(run.state, 9, "Label: ", std::string(72, 'x')), Failure);
   EXPECT_EQ(run.screen.row_text(9), "");
+}
+
+// Where the cursor and the colours are after a step, and whether it failed.
+struct Layout {
+  bool failed;
+  int row, column;
+  uint8_t attr;
+  bool operator==(const Layout&) const = default;
+};
+
+Layout layout_after(Screen& screen, const std::function<void()>& step) {
+  bool failed = false;
+  try {
+    step();
+  } catch (const Failure&) {
+    failed = true;
+  }
+  return {failed, screen.cursor_row(), screen.cursor_column(), screen.attribute()};
+}
+
+// The screen's cells, the whole of them.
+std::vector<Cell> cells_of(const Screen& screen) {
+  std::vector<Cell> cells;
+  for (int row = 1; row <= Screen::kRows; ++row)
+    for (int column = 1; column <= Screen::kCols; ++column) cells.push_back(screen.cell(row, column));
+  return cells;
+}
+
+// The glyphs of a line made one by one: the label a glyph a byte, then the
+// value as shown_glyphs reads it, shortened in the middle when asked to.
+Glyphs glyph_by_glyph(std::string_view label, std::string_view value, bool fitted) {
+  Glyphs line = code_page_glyphs(label);
+  size_t length = shown_length(value);
+  if (!fitted || label.size() + length <= 78) {
+    Glyphs all = shown_glyphs(value);
+    line.insert(line.end(), all.begin(), all.end());
+    return line;
+  }
+  size_t room = 78 - label.size() - 3, head = room / 2, tail = room - head;
+  Glyphs first = shown_glyphs(value, 0, head), last = shown_glyphs(value, length - tail, tail);
+  line.insert(line.end(), first.begin(), first.end());
+  line.insert(line.end(), 3, Glyph{'.'});
+  line.insert(line.end(), last.begin(), last.end());
+  return line;
+}
+
+std::string times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Code page text is printed straight from its bytes and, on a screen that
+// keeps only its layout, only counted; UTF-8 text goes through glyphs. Both
+// must give the cells, the cursor and the failures that printing the line
+// glyph by glyph gives. Control bytes are a cell each, not moves.
+struct TextCase {
+  const char* name;
+  std::string text;
+};
+const TextCase kValues[] = {
+    {"empty", ""},
+    {"ASCII that fills the line", std::string(71, 'a')},
+    {"ASCII a character too long", std::string(72, 'a')},
+    {"control bytes that fill the line", "\t\x1b[31m\r\n\b\a" + std::string(61, 'c')},
+    {"control bytes a character too long", "\t\x1b[31m\r\n\b\a" + std::string(62, 'c')},
+    {"a NUL", std::string("a\0b", 3)},
+    {"code page bytes that fill the line", "\x82\xB1\xC9\xCD" + std::string(67, 'p')},
+    {"code page bytes a character too long", "\x82\xB1\xC9\xCD" + std::string(68, 'p')},
+    {"UTF-8 that fills the line in characters", times("\u00E9", 71)},
+    {"UTF-8 a character too long", times("\u00E9", 72)},
+    {"UTF-8 the code page lacks", times("\u2014", 35) + "\x1b" + times("\u65E5", 35)},
+    {"UTF-8 after 70 ASCII", std::string(70, 'a') + "\u00E9"},
+    {"invalid UTF-8 is code page, a byte a character", "\xC3" + times("\u00E9", 35)},
+    {"invalid UTF-8 a byte too long", "\xC3" + times("\u00E9", 35) + "x"},
+};
+
+TEST(PrintCenteredLine, BytesAndGlyphsLayTheSameLine) {
+  const std::string label = "Label: ";
+  for (const auto& c : kValues) {
+    SCOPED_TRACE(c.name);
+    FakeRun drawn;
+    drawn.screen.set_colours(15, 3);
+    Layout got = layout_after(drawn.screen, [&] { print_centered_line(drawn.state, 9, label, c.text); });
+
+    Screen reference;
+    reference.set_colours(15, 3);
+    Glyphs line = glyph_by_glyph(label, c.text, false);
+    EXPECT_EQ(got, layout_after(reference, [&] { reference.print_centred_line(9, line); }));
+    EXPECT_EQ(cells_of(drawn.screen), cells_of(reference));
+
+    Screen layout;
+    layout.keep_layout_only();
+    layout.set_colours(15, 3);
+    RunState state(drawn.drives, drawn.channels, layout, drawn.commands);
+    EXPECT_EQ(layout_after(layout, [&] { print_centered_line(state, 9, label, c.text); }), got);
+  }
+}
+
+// The same for the paths, shortened in the middle, and for descriptions,
+// through the whole status screen.
+TEST(StatusScreen, BytesAndGlyphsLayTheSameScreen) {
+  std::vector<TextCase> paths(std::begin(kValues), std::end(kValues));
+  for (const auto& c : kValues) paths.push_back({c.name, c.text + c.text + c.text + "\\" + c.text});
+  for (const auto& c : paths) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.text.size()) + " bytes");
+    FakeRun drawn;
+    fill_typical(drawn.state);
+    drawn.state.tray_path = c.text;
+    Layout got = layout_after(drawn.screen, [&] { show_status_screen(drawn.state); });
+    EXPECT_FALSE(got.failed);
+
+    Screen reference;
+    reference.set_colours(15, 3);
+    reference.print_centred_line(9, glyph_by_glyph("Current Slide Tray: ", c.text, true));
+    for (int column = 1; column <= Screen::kCols; ++column)
+      EXPECT_EQ(drawn.screen.cell(9, column), reference.cell(9, column)) << "column " << column;
+
+    Screen layout;
+    layout.keep_layout_only();
+    RunState state(drawn.drives, drawn.channels, layout, drawn.commands);
+    fill_typical(state);
+    state.tray_path = c.text;
+    EXPECT_EQ(layout_after(layout, [&] { show_status_screen(state); }), got);
+  }
+  for (const auto& c : kValues) {
+    SCOPED_TRACE(std::string("description: ") + c.name);
+    FakeRun drawn;
+    fill_typical(drawn.state);
+    drawn.state.slide_description = c.text;
+    Layout got = layout_after(drawn.screen, [&] { show_status_screen(drawn.state); });
+
+    Screen layout;
+    layout.keep_layout_only();
+    RunState state(drawn.drives, drawn.channels, layout, drawn.commands);
+    fill_typical(state);
+    state.slide_description = c.text;
+    EXPECT_EQ(layout_after(layout, [&] { show_status_screen(state); }), got);
+    EXPECT_EQ(state.slide_description, drawn.state.slide_description);
+
+    Screen reference;
+    reference.set_colours(15, 1);
+    reference.print_centred_line(15, glyph_by_glyph(" NEW SLIDE: ", drawn.state.slide_description, false));
+    for (int column = 1; column <= Screen::kCols; ++column)
+      EXPECT_EQ(drawn.screen.cell(15, column), reference.cell(15, column)) << "column " << column;
+  }
 }
 
 TEST(StatusScreen, AnInterpreterThatCannotStartFailsTheStep) {
