@@ -125,8 +125,22 @@ void Screen::print_centred_line(int row, const Glyphs& text) {
   print_line(text);
 }
 
+namespace {
+
+bool moves_the_cursor(char c) { return c == '\r' || c == '\n' || c == '\b' || c == '\t' || c == '\a'; }
+
+}  // namespace
+
 void Screen::write_teletype(std::string_view bytes) {
-  for (char c : bytes) {
+  while (!bytes.empty()) {
+    // A run of glyphs is printed as print() prints it, a row's worth at a time.
+    size_t glyphs = 0;
+    while (glyphs < bytes.size() && !moves_the_cursor(bytes[glyphs])) ++glyphs;
+    print(bytes.substr(0, glyphs));
+    bytes.remove_prefix(glyphs);
+    if (bytes.empty()) return;
+    char c = bytes.front();
+    bytes.remove_prefix(1);
     switch (c) {
       case '\r':
         col_ = 1;
@@ -143,10 +157,8 @@ void Screen::write_teletype(std::string_view bytes) {
         do put(Glyph{' '});
         while (!pending_wrap_ && (col_ - 1) % 8 != 0);
         break;
-      case '\a':
+      default:  // BEL
         break;
-      default:
-        put(Glyph{static_cast<uint8_t>(c)});
     }
   }
 }

@@ -76,6 +76,29 @@ TEST(Screen, TeletypeOutputOfChildPrograms) {
   EXPECT_EQ(screen.cell(5, 6).ch, 0x1B);
 }
 
+// Runs of glyphs are printed a row's worth at a time: they must end where
+// the same bytes written one at a time end, over a row's end, a tab stop and
+// the bottom row.
+TEST(Screen, TeletypeRunsWriteAsByteByByte) {
+  const std::string text = std::string(78, 'r') + "\tX\b\bYZ" + std::string(85, 's') + "\r\n\x82\xB1\x1b\a" +
+                           std::string(30, 'w') + "\n\t\t" + std::string(2000, 'm') + "\b";
+  for (int start_row : {1, 24, 25}) {
+    SCOPED_TRACE("from row " + std::to_string(start_row));
+    Screen runs, bytes;
+    for (Screen* s : {&runs, &bytes}) {
+      s->set_colours(14, 1);
+      s->move_cursor(start_row, 3);
+    }
+    runs.write_teletype(text);
+    for (char c : text) bytes.write_teletype(std::string_view(&c, 1));
+    for (int row = 1; row <= Screen::kRows; ++row)
+      for (int column = 1; column <= Screen::kCols; ++column)
+        ASSERT_EQ(runs.cell(row, column), bytes.cell(row, column)) << row << "," << column;
+    EXPECT_EQ(runs.cursor_row(), bytes.cursor_row());
+    EXPECT_EQ(runs.cursor_column(), bytes.cursor_column());
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
 
