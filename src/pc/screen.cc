@@ -68,9 +68,7 @@ void Screen::advance(size_t count) {
   }
 }
 
-void Screen::print(std::string_view text) {
-  // Without cells, text only moves the cursor: the slide check prints five
-  // pieces for each slide, the status screen a dozen lines for each tray.
+void Screen::print_cells(std::string_view text) {
   if (!cells_kept_) return advance(text.size());
   // As put() byte by byte, a row's worth at a time.
   while (!text.empty()) {

@@ -54,7 +54,14 @@ class Screen {
   // no such column on the screen is a failure.
   void centre_cursor(int row, size_t width);
   // Every byte is shown as its glyph; the cursor stays after the text.
-  void print(std::string_view text);
+  void print(std::string_view text) {
+    // Without cells, text that fits the row only moves the cursor: the slide
+    // check prints five pieces for each slide, the status screen a dozen.
+    if (!cells_kept_ && !pending_wrap_ && text.size() < static_cast<size_t>(kCols - col_ + 1))
+      col_ += static_cast<int>(text.size());
+    else
+      print_cells(text);
+  }
   // print(), then the cursor goes to column 1 of the next row.
   void print_line(std::string_view text);
   // print_line on `row`, with as many columns left of the text as right of
@@ -88,6 +95,7 @@ class Screen {
   std::string row_text(int row) const;
 
  private:
+  void print_cells(std::string_view text);
   void put(Glyph glyph);
   void line_feed();
   // The cursor moves as `count` cells printed move it; the cells stay.
