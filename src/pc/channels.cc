@@ -197,6 +197,18 @@ std::optional<Status> Channels::open_plain_for_reading(int channel, std::string_
   return status;
 }
 
+namespace {
+
+// A file that fits one read and was last changed a clock tick or more before
+// it was opened: a later change gets times of its own, so a look that finds
+// the same times finds the same bytes.
+bool may_keep(const FileStatus& st, int64_t opened_at) {
+  return st.size < kChunk && st.modified_ns + kTimestampTickNs < opened_at &&
+         st.changed_ns + kTimestampTickNs < opened_at;
+}
+
+}  // namespace
+
 void Channels::take_open(int channel, OpenFile file, std::string host_path, OpenMode mode, int64_t opened_at) {
   Open& open = slot(channel);
   open.file = std::move(file);
@@ -206,8 +218,7 @@ void Channels::take_open(int channel, OpenFile file, std::string host_path, Open
   FileStatus st;
   if (open.host_path != kNullDevice && files_.status_at_open(open.file.handle(), &st)) {
     open.status = st;
-    open.may_keep = st.size < kChunk && st.modified_ns + kTimestampTickNs < opened_at &&
-                    st.changed_ns + kTimestampTickNs < opened_at;
+    open.may_keep = may_keep(st, opened_at);
   }
   open.reader = std::make_unique<LineReader>(open.file, open.may_keep ? std::optional(st.size) : std::nullopt);
 }
@@ -266,8 +277,7 @@ bool Channels::open_unread(int channel, std::string_view dos_path, const FileLoc
   open.borrowed = unread.file;
   const FileStatus& st = unread.status;
   open.status = st;
-  open.may_keep = st.size < kChunk && st.modified_ns + kTimestampTickNs < unread.opened_at &&
-                  st.changed_ns + kTimestampTickNs < unread.opened_at;
+  open.may_keep = may_keep(st, unread.opened_at);
   open.reader = std::make_unique<LineReader>(*unread.file, open.may_keep ? std::optional(st.size) : std::nullopt);
   return true;
 }
@@ -339,13 +349,12 @@ bool Channels::at_end(int channel) {
 
 void Channels::close(int channel) {
   Open& open = slot(channel);
-  if (open.borrowed) keep(channel, open);
+  keep(channel, open);
   if (open.from_memory || open.borrowed) {
     open = Open{};  // the lock's open file stays open
     return;
   }
   if (!open.file.is_open()) return;
-  keep(channel, open);
   std::string host = open.host_path;
   open.reader.reset();
   Status closed = open.file.close();
