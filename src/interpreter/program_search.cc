@@ -17,6 +17,24 @@ bool is_program(FileSystem& files, const std::string& path) {
   return files.status(path, &st).ok() && st.type == FileType::kFile && files.check_executable(path).ok();
 }
 
+bool is_folder(Drives& drives, const std::string& path, FileStatus* st) {
+  return drives.files().status(path, st).ok() && st->type == FileType::kFolder;
+}
+
+// The first of `candidates` that `lookup` finds in `folder` and that names a
+// program there.
+template <typename Lookup>
+std::optional<std::string> first_program(Drives& drives, const std::string& folder,
+                                         const std::vector<std::string>& candidates, Lookup lookup) {
+  for (const auto& candidate : candidates) {
+    auto entry = lookup(candidate);
+    if (!entry) continue;
+    std::string path = path_in(folder, *entry);
+    if (is_program(drives.files(), path)) return path;
+  }
+  return std::nullopt;
+}
+
 // The names a command's word may find, in the order they are tried.
 void candidate_names(const std::string& name, std::vector<std::string>* out) {
   out->assign(1, name);
@@ -38,16 +56,11 @@ std::optional<std::string> find_at(Drives& drives, const std::string& name) {
   std::string host = drives.host_path(name);
   std::string folder = folder_of(host);
   FileStatus st;
-  if (!drives.files().status(folder, &st).ok() || st.type != FileType::kFolder) return std::nullopt;
+  if (!is_folder(drives, folder, &st)) return std::nullopt;
   std::vector<std::string> candidates;
   candidate_names(name_of(host), &candidates);
-  for (const auto& candidate : candidates) {
-    auto entry = drives.find_name_once(folder, st, candidate);
-    if (!entry) continue;
-    std::string path = path_in(folder, *entry);
-    if (is_program(drives.files(), path)) return path;
-  }
-  return std::nullopt;
+  return first_program(drives, folder, candidates,
+                       [&](const std::string& candidate) { return drives.find_name_once(folder, st, candidate); });
 }
 
 // How many times a run watches one folder.
@@ -69,12 +82,9 @@ std::optional<std::string> ProgramSearch::find(Drives& drives, const Environment
     if (!f->is_folder) continue;
     if (std::find(searched_.begin(), searched_.end(), f->status.id) != searched_.end()) continue;
     searched_.push_back(f->status.id);
-    for (const auto& candidate : candidates_) {
-      auto found = entry(drives, *f, candidate);
-      if (!found) continue;
-      std::string path = path_in(f->path, *found);
-      if (is_program(drives.files(), path)) return path;
-    }
+    auto found = first_program(drives, f->path, candidates_,
+                               [&](const std::string& candidate) { return entry(drives, *f, candidate); });
+    if (found) return found;
   }
   return std::nullopt;
 }
@@ -156,7 +166,7 @@ void ProgramSearch::look(Drives& drives, Folder& f) {
     // changing is cheaper looked at each time.
     f.refused = !f.watched || ++f.watches >= kMostWatches;
   }
-  f.is_folder = drives.files().status(f.path, &f.status).ok() && f.status.type == FileType::kFolder;
+  f.is_folder = is_folder(drives, f.path, &f.status);
   f.looked = true;
   f.names_changed = false;
 }
@@ -168,7 +178,7 @@ std::optional<std::string> ProgramSearch::entry(Drives& drives, Folder& f, const
   // Names changed in it since its status was taken: a lookup by that
   // status could take an answer kept from before the change.
   if (f.names_changed) {
-    f.is_folder = drives.files().status(f.path, &f.status).ok() && f.status.type == FileType::kFolder;
+    f.is_folder = is_folder(drives, f.path, &f.status);
     f.names_changed = false;
     if (!f.is_folder) {
       forget(f);
