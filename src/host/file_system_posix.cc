@@ -1,6 +1,6 @@
 // The file system and clock of a POSIX host (Linux: O_TMPFILE, and linkat of
-// a descriptor or through /proc/self/fd, are used where present). Each call's errno is mapped to a
-// Status here and nowhere else.
+// a descriptor or through /proc/self/fd, are used where present). Each
+// call's errno is mapped to a Status here and nowhere else.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>

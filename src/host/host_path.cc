@@ -42,8 +42,7 @@ std::string path_in(const std::string& folder, std::string_view name) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());
   path += folder;
-  if (folder != "/") path += '/';
-  path += name;
+  add_to_path(path, name);
   return path;
 }
 
