@@ -1,8 +1,8 @@
 // Memory for a large table that lookups reach in no particular order, such
-// as the index of a folder's names: where the host can, it is backed by
-// large pages, so that a lookup does not also miss the translation of its
-// page's address. On a virtual machine, for a table of 32,000 names, those
-// misses cost a seventh of a run's time.
+// as the index of a folder's names: where the host can, its pages are made
+// in one call when it is allocated, so that the lookups do not each fault
+// in the page they land on (for a table of 32,000 names, 192 faults in an
+// order no read-ahead foresees).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 namespace kestrel {
 
 // `bytes` of memory, aligned for any type, or nullptr when none is to be
-// had. A table smaller than the large pages' eighth is plain memory.
+// had. A small table is plain memory from the heap.
 void* allocate_table(size_t bytes);
 // Gives back what allocate_table gave for the same `bytes`.
 void free_table(void* memory, size_t bytes);

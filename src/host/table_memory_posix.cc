@@ -1,6 +1,13 @@
-// Large tables on POSIX hosts: on Linux, memory the kernel is asked to back
-// with its transparent huge pages, which it does where they are enabled
-// ("always" or "madvise") and free.
+// Large tables on POSIX hosts: pages mapped for the table alone and, where
+// the system can, made in one call rather than one fault a page as the
+// lookups first reach them in no order.
+//
+// Not the kernel's huge pages. On a virtual machine that hands free memory
+// back to its host (free page reporting), a fresh huge page is faulted in
+// page by page by the host: for a table of 32,000 names that took 8 to 9 ms
+// of a run's 30, against 0.3 ms for its 192 small pages made at once. A run
+// started by a timer meets such memory each time; once the pages are made,
+// the lookups' address translations cost the same either way.
 #include "host/table_memory.h"
 
 #include <sys/mman.h>
@@ -11,33 +18,28 @@ namespace kestrel {
 
 namespace {
 
-// The large page of x86-64 and of most ARM kernels; where the kernel's
-// differs, the hint finds no whole page to back and changes nothing.
-constexpr size_t kLargePage = size_t{2} << 20;
+// Below this a table is plain memory from the heap.
+constexpr size_t kMappedFrom = size_t{256} << 10;
 
-bool wants_large_pages(size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  return bytes >= kLargePage / 8;
+int map_flags() {
+#ifdef MAP_POPULATE
+  return MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE;
 #else
-  (void)bytes;
-  return false;
+  return MAP_PRIVATE | MAP_ANONYMOUS;
 #endif
 }
 
 }  // namespace
 
 void* allocate_table(size_t bytes) {
-  if (!wants_large_pages(bytes)) return std::malloc(bytes > 0 ? bytes : 1);
-  // Whole large pages, so that the hint covers all of them.
-  size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-  void* memory = std::aligned_alloc(kLargePage, rounded);
-#ifdef MADV_HUGEPAGE
-  // Only a hint: refused, the memory serves all the same.
-  if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
-#endif
-  return memory;
+  if (bytes < kMappedFrom) return std::malloc(bytes > 0 ? bytes : 1);
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, map_flags(), -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
 }
 
-void free_table(void* memory, size_t) { std::free(memory); }
+void free_table(void* memory, size_t bytes) {
+  if (bytes < kMappedFrom) return std::free(memory);
+  if (memory) munmap(memory, bytes);
+}
 
 }  // namespace kestrel

@@ -1,5 +1,4 @@
-// Large tables on Windows: plain memory, as its large pages need a
-// privilege a run does not have.
+// Large tables on Windows: plain memory from the heap.
 #include "host/table_memory.h"
 
 #include <cstdlib>
