@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/blocking_reads_posix.h"
 #include "host/failure.h"
 #include "host/file_copy.h"
 #include "host/write_all_posix.h"
@@ -100,7 +101,7 @@ OpenFile open_copy_source(FileSystem& files, const std::string& path) {
     ::close(fd);
     fail_errno("read", path, EACCES);
   }
-  fcntl(fd, F_SETFL, 0);  // of the flags it was opened with, F_SETFL changes only O_NONBLOCK
+  read_blocking(fd, st);
   return OpenFile(files, fd);
 }
 

@@ -14,6 +14,7 @@
 #include <climits>
 #include <thread>
 
+#include "host/blocking_reads_posix.h"
 #include "host/file_system.h"
 #include "host/write_all_posix.h"
 
@@ -173,16 +174,14 @@ class PosixFileSystem : public FileSystem {
     const int kAlways = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags;
     switch (mode) {
       case OpenMode::kRead: {
-        // Non-blocking, so a named pipe cannot stall the open; blocking
-        // again once it is known to be a file.
+        // Non-blocking, so a named pipe cannot stall the open; read as a
+        // blocking file reads once it is known to be a file.
         *fd = ::open(path.c_str(), O_RDONLY | kAlways);
         if (*fd < 0) return from_errno();
         struct stat st {};
         int bad = fstat(*fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
         if (bad) return close_for(fd, bad);
-        // The status flags it was opened with are known: of them, F_SETFL
-        // can change only O_NONBLOCK, so no F_GETFL is needed to keep the rest.
-        fcntl(*fd, F_SETFL, 0);
+        read_blocking(*fd, st);
         last_read_file_ = *fd;
         last_read_status_ = to_status(st);
         return {};
@@ -281,7 +280,7 @@ class PosixFileSystem : public FileSystem {
     if (*fd < 0) return from_errno();
     if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return close_for(fd, EINVAL);
     if (readable) {
-      fcntl(*fd, F_SETFL, 0);  // blocking again, as a file opened for reading is
+      read_blocking(*fd, st);  // as a file opened for reading reads
       last_read_file_ = *fd;
       last_read_status_ = to_status(st);
     }
