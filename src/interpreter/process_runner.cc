@@ -107,7 +107,7 @@ class ProcessRunner : public CommandRunner {
   // keep what the run read of their folders. The search for programs is
   // kept as well (program_search.h).
   int interpret_here(std::string_view line) {
-    std::string host_cwd = drives_.files().working_directory();
+    std::string host_cwd = drives_.host_working_directory();
     if (!interpreter_drives_) {
       interpreter_drives_.emplace(drives_.table_setting(), host_cwd, drives_.files(), &drives_);
       followed_ = host_cwd;

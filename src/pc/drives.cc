@@ -428,6 +428,7 @@ void Drives::change_directory(std::string_view dos_path) {
     if (!listing.walked) check_path(host);
     else if (!listing.walk.ok()) fail("follow", host, listing.walk);
   }
+  resolved_->working_directory.reset();
   // Only a folder can be entered, so only a change that fails needs the
   // status that tells why: the run enters the tray folder twice a tray.
   if (Status changed = files_->change_directory(host); !changed.ok()) {
@@ -529,11 +530,21 @@ Drives::Snapshot::Snapshot(Drives& drives) : drives_(drives) { drives_.snapshot_
 
 Drives::Snapshot::~Snapshot() { drives_.snapshot_ = 0; }
 
-Drives::TrayRecord::TrayRecord(Drives& drives) : drives_(drives) { ++drives_.resolved_->live; }
+Drives::TrayRecord::TrayRecord(Drives& drives) : drives_(drives) {
+  ++drives_.resolved_->live;
+  drives_.resolved_->working_directory.reset();
+}
 
 Drives::TrayRecord::~TrayRecord() {
   --drives_.resolved_->live;
   drives_.forget_resolved();
+  drives_.resolved_->working_directory.reset();
+}
+
+const std::string& Drives::host_working_directory() {
+  std::optional<std::string>& kept = resolved_->working_directory;
+  if (!kept || resolved_->live == 0) kept = files_->working_directory();
+  return *kept;
 }
 
 void Drives::forget_resolved() {

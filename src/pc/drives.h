@@ -164,6 +164,13 @@ class Drives {
   };
   void forget_resolved();
 
+  // The host working directory as the file system tells it, asked once
+  // while a TrayRecord lives and again after each change of directory (by
+  // this table or one sharing its readings, and nothing else changes it):
+  // a tray's two commands are told their folder by one call. A folder on
+  // the way that another program renames meanwhile is seen by the next tray.
+  const std::string& host_working_directory();
+
   // Where `host_path` leads (place_of), kept as the names are while a
   // TrayRecord lives. `found`, when given, gets the file's status where it
   // exists.
@@ -332,6 +339,9 @@ class Drives {
     // What change_file made; kept through forget_resolved.
     uint64_t changes = 0;
     std::string last_changed;
+    // host_working_directory's answer; kept through forget_resolved, as no
+    // command changes it.
+    std::optional<std::string> working_directory;
   };
   void note_changed(const std::string& host_path);
   // Keeps a look at the name `host_path` while a TrayRecord lives; a look

@@ -544,6 +544,47 @@ TEST(Drives, ChangingDirectoryMovesTheHostWorkingDirectory) {
   EXPECT_EQ(drives.current_directory('C').value(), "C:\\home");
 }
 
+// A tray asks for the host working directory once, and again after a
+// change of directory, by its own table or the interpreter's; the next tray
+// asks anew, so a folder renamed between two trays is seen.
+TEST(Drives, ATrayAsksForTheWorkingDirectoryOnceAndAgainAfterAChange) {
+  using Fake = test::FakeFileSystem;
+  ScratchDir c;
+  c.mkdir("home");
+  c.mkdir("trays");
+  WorkingDirectory wd(c / "home");
+  Fake files;
+  Drives drives("C=" + c.path(), c / "home", files);
+  Drives interpreter(drives.table_setting(), c / "home", files, &drives);
+  auto asked = [&] { return files.count(Fake::kWorkingDirectory); };
+  {
+    Drives::TrayRecord record(drives);
+    int before = asked();
+    EXPECT_EQ(drives.host_working_directory(), c / "home");
+    EXPECT_EQ(interpreter.host_working_directory(), c / "home");
+    drives.forget_resolved();  // as a command does: it changes no directory
+    EXPECT_EQ(drives.host_working_directory(), c / "home");
+    EXPECT_EQ(asked(), before + 1);
+    drives.change_directory("C:\\TRAYS");
+    EXPECT_EQ(interpreter.host_working_directory(), c / "trays");
+    EXPECT_EQ(asked(), before + 2);
+    interpreter.change_directory("C:\\HOME");
+    EXPECT_EQ(drives.host_working_directory(), c / "home");
+    EXPECT_EQ(asked(), before + 3);
+  }
+  std::filesystem::rename(c / "home", c / "renamed");
+  {
+    Drives::TrayRecord record(drives);
+    EXPECT_EQ(drives.host_working_directory(), c / "renamed");
+  }
+  // Outside a tray it is asked each time.
+  int before = asked();
+  drives.host_working_directory();
+  drives.host_working_directory();
+  EXPECT_EQ(asked(), before + 2);
+  std::filesystem::rename(c / "renamed", c / "home");
+}
+
 // The current directory's DOS path is what follows the drive's folder, at
 // any depth; a change made from outside every drive that stays outside
 // keeps the drive without a DOS path, as a run started there finds it.

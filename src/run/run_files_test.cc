@@ -293,6 +293,20 @@ TEST(RunLookups, TheConfigurationFileIsLookedAtOnceARun) {
   EXPECT_EQ(looks(20), looks(10));
 }
 
+// A tray's two commands are told their folder by one question for the
+// host working directory: nothing between them changes it.
+TEST(RunLookups, ATrayAsksForTheWorkingDirectoryOnce) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  auto asked = [](int trays) {
+    test::ScratchDir dir;
+    make_home(dir, trays, 2, true);
+    Fake files;
+    EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+    return files.count(Fake::kWorkingDirectory);
+  };
+  EXPECT_EQ(asked(20) - asked(10), 10);
+}
+
 // The replacements of a tray's state file and destination ask the folders
 // nothing before they make their temporary files there, which asks the same:
 // only the files themselves are checked, as opening them for writing would be.

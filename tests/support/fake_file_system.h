@@ -22,7 +22,7 @@ class FakeFileSystem : public FileSystem {
     kStatus, kLinkStatus, kNameExists, kReadFolder, kReadLink, kCheckWritable, kCheckExecutable, kRemove,
     kRename, kChangeDirectory, kOpen, kOpenStream, kRead, kWrite, kFlush, kClose, kHeld,
     kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSetOwner, kSleep, kOpenToLock, kLock, kFreeBytes,
-    kRecordLock,
+    kRecordLock, kWorkingDirectory,
   };
   struct Call {
     Op op;
@@ -130,7 +130,10 @@ class FakeFileSystem : public FileSystem {
     for (const auto& c : calls_) n += c.op == op && c.path.find(part) != std::string::npos;
     return n;
   }
-  std::string working_directory() override { return real_.working_directory(); }
+  std::string working_directory() override {
+    calls_.push_back({kWorkingDirectory});
+    return real_.working_directory();
+  }
   Status change_directory(const std::string& path) override {
     if (Status s = check({kChangeDirectory, path}); !s.ok()) return s;
     return real_.change_directory(path);
