@@ -321,10 +321,12 @@ std::optional<Status> Drives::open_plain(const std::string& host_path, OpenMode 
   // or a folder there, it is refused as the open after the walk would be.
   int fd = -1;
   Status opened = files_->open_no_follow(host_path, mode, &fd);
+  // The open is a newer look than the lookup's: a name that was no link
+  // then may be one now, and the walk that follows looks at it again.
+  if (host_path == recent_path_) recent_path_.clear();
   bool link_or_folder = opened.is(std::errc::too_many_symbolic_link_levels) ||
                         opened.is(std::errc::too_many_links) || opened.is(std::errc::is_a_directory);
   if (link_or_folder) return std::nullopt;
-  if (host_path == recent_path_) recent_path_.clear();  // what the walk would have taken
   if (opened.ok()) *file = OpenFile(*files_, fd);
   return opened;
 }

@@ -773,6 +773,29 @@ TEST(DrivesWalk, AnOpenOfANameThatIsNoLinkIsItsOwnCheck) {
   EXPECT_EQ(files.count(Fake::kOpen, dir / "TRAYS/A.TRY"), 2) << "refused once, not opened again";
 }
 
+// A name that the lookup found to be a plain file but that is a link by the
+// time it is opened, without following links, is looked at again before
+// the open that follows links: the link rule still refuses another user's
+// link put there in between.
+TEST(DrivesWalk, ANameThatBecameALinkSinceItsLookupPassesTheLinkRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a link to another user";
+  using Fake = test::FakeFileSystem;
+  ScratchDir dir;
+  dir.write("TRAYS/A.TRY", "tray");
+  dir.write("SECRET.TXT", "secret");
+  Fake files;
+  Drives drives("C=" + dir.path(), dir.path(), files);
+  std::string host = drives.host_path("C:\\TRAYS\\A.TRY");
+  ASSERT_EQ(host, dir / "TRAYS/A.TRY");
+  files.before(Fake::kOpen, "A.TRY", [&] {
+    std::filesystem::remove(dir / "TRAYS/A.TRY");
+    link_at(dir, "TRAYS/A.TRY", "../SECRET.TXT", kOther);
+  });
+  OpenFile file;
+  EXPECT_THROW(drives.open_checked(host, OpenMode::kRead, &file), Failure);
+  EXPECT_FALSE(file.is_open());
+}
+
 // The drive's folder is the operator's choice: given through a link, "./"
 // or a trailing "/.", it is the folder it names, and a run started in it is
 // on that drive.
