@@ -33,8 +33,9 @@ std::string destination_path(Drives& drives, const std::string& dos, const std::
   FileStatus st;
   bool exists = drives.status(host, &st).ok();
   if (exists && st.type == FileType::kFolder) host = path_in(host, name_of(source));
-  // Written only where the run may act, through a link only as the rule allows.
-  drives.check_path(host);
+  // Written only where the run may act, through a link only as the rule
+  // allows; replaced whole, so the tray's look at the name stands.
+  drives.check_replaced_path(host);
   if (exists && st.type == FileType::kFolder) return host;
   if (!dos.empty() && (dos.back() == '\\' || dos.back() == '/')) fail("find", dos, std::errc::not_a_directory);
   return host;

@@ -53,8 +53,10 @@ class ProcessRunner : public CommandRunner {
     if (!checked.runnable.ok()) fail("start the command interpreter", program, checked.runnable);
     screen_.flush();
     // A command may make, remove or rename any file: what a tray kept of
-    // its names is looked up again after it.
-    drives_.forget_resolved();
+    // its names is looked up again after it. The bundled interpreter's
+    // command is a step of the tray, and takes what it kept as the run's
+    // own steps do (its own changes forget it, as theirs do).
+    if (!checked.bundled) drives_.forget_resolved();
     int status = checked.bundled ? interpret_here(line)
                                  : spawn_onto_screen({program, "/C", std::string(line)}, nullptr, nullptr,
                                                          child_environment(env_, drives_),

@@ -300,6 +300,11 @@ void Drives::check_path(const std::string& host_path) {
   if (Status status = path_status(host_path); !status.ok()) fail("follow", host_path, status);
 }
 
+void Drives::check_replaced_path(const std::string& host_path) {
+  if (Status status = name_status(host_path, 0, nullptr, plain_look(host_path)); !status.ok())
+    fail("follow", host_path, status);
+}
+
 Status Drives::path_status(const std::string& host_path, FileStatus* own) { return name_status(host_path, 0, own); }
 
 Status Drives::open_checked(const std::string& host_path, OpenMode mode, OpenFile* file) {
@@ -361,13 +366,16 @@ Status Drives::follow(const std::string& host_path, const FileStatus& link, int 
 // A file the run reads or writes must be in a folder it may act in; a
 // folder on the way, one it may pass through. A missing name is no
 // failure where a file may be made.
-Status Drives::name_status(const std::string& host_path, int depth, FileStatus* seen) {
+Status Drives::name_status(const std::string& host_path, int depth, FileStatus* seen, const FileStatus* look) {
   if (walk_starts_at(host_path)) return walk(host_path, depth);
   Status pass;
   Status act = walk(folder_to_walk(host_path), depth, &pass);
   if (!pass.ok()) return pass;
   FileStatus own;
-  if (host_path == recent_path_) {
+  if (look) {
+    own = *look;
+    if (host_path == recent_path_) recent_path_.clear();
+  } else if (host_path == recent_path_) {
     own = recent_;  // just looked up, nothing done since
     recent_path_.clear();
   } else if (!files_->link_status(host_path, &own).ok()) {

@@ -93,6 +93,12 @@ class Drives {
   // not go: through a refused link, or into such a folder; it names the
   // path. A missing part is no failure: nothing can be followed there.
   void check_path(const std::string& host_path);
+  // The same for a file that is only ever replaced whole (renamed over,
+  // never written through a link): the look the live TrayRecord kept at
+  // the name, where it found no link there, stands for the walk's own. A
+  // name made a link since is replaced itself, and what it leads to is not
+  // touched.
+  void check_replaced_path(const std::string& host_path);
   // Whether check_path would pass, without a failure. `own`, when given,
   // gets the status of the name itself (a link's own) where the walk found
   // one there, and is left as it is where it found nothing.
@@ -291,7 +297,9 @@ class Drives {
   // The folder of `host_path`, in a buffer kept for its room, for walk.
   const std::string& folder_to_walk(const std::string& host_path);
   std::string walked_folder_;
-  Status name_status(const std::string& host_path, int depth, FileStatus* seen = nullptr);
+  // `look`, when given, is a look at the name that stands for the walk's own.
+  Status name_status(const std::string& host_path, int depth, FileStatus* seen = nullptr,
+                     const FileStatus* look = nullptr);
   Status follow(const std::string& host_path, const FileStatus& link, int depth, std::string* leads_to);
   bool below_drive_folder(std::string_view host_path, char letter) const;
   Drive& drive(char letter);
