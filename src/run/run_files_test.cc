@@ -307,6 +307,30 @@ TEST(RunLookups, ATrayAsksForTheWorkingDirectoryOnce) {
   EXPECT_EQ(asked(20) - asked(10), 10);
 }
 
+// COPY replaces its destination on the tray's look at it, which the probe
+// made just before: one look at it fewer a tray. A destination that another
+// program makes a link in between is replaced itself, as a link made just
+// after the look would be, and the file the link leads to is not written.
+TEST(RunLookups, TheCopyTakesTheTraysLookAtTheDestination) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  test::ScratchDir dir;
+  make_home(dir, 3, 2, true);
+  dir.write("ELSEWHERE.TXT", "not a slide\r\n");
+  Fake files;
+  files.before(Fake::kClose, "SHOW/T0002.TXT", [&] {
+    std::filesystem::remove(dir / "SHOW/T0002.TXT");
+    std::filesystem::create_symlink("../ELSEWHERE.TXT", dir / "SHOW/T0002.TXT");
+  });
+  EXPECT_EQ(WholeRun(dir, files).run(), kExitNormal);
+  for (int t : {1, 3}) {
+    EXPECT_EQ(files.count(Fake::kLinkStatus, "SHOW/" + tray_name(t) + ".TXT"), 2) << tray_name(t);
+    EXPECT_EQ(dir.read("SHOW/" + tray_name(t) + ".TXT"), "slide 3 of " + tray_name(t) + "\r\n");
+  }
+  EXPECT_EQ(dir.read("ELSEWHERE.TXT"), "not a slide\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "SHOW/T0002.TXT"));
+  EXPECT_EQ(dir.read("SHOW/T0002.TXT"), "slide 3 of T0002\r\n");
+}
+
 // The replacements of a tray's state file and destination ask the folders
 // nothing before they make their temporary files there, which asks the same:
 // only the files themselves are checked, as opening them for writing would be.
