@@ -142,7 +142,8 @@ void Drives::follow_host_directory(const std::string& host_cwd) {
       found = true;
     }
   }
-  set_current_directory(current_, drives_[current_], cwd);
+  current_drive_ = &drives_[current_];
+  set_current_directory(current_, *current_drive_, cwd);
 }
 
 // `cwd` is a host path in normal form (normal_host_path).
@@ -160,6 +161,7 @@ Drives Drives::from_environment(const Environment& env, FileSystem& files) {
 }
 
 Drives::Drive& Drives::drive(char letter) {
+  if (letter == current_) return *current_drive_;
   auto it = drives_.find(upper_case(letter));
   if (it == drives_.end()) fail(std::string("No such drive ") + letter + ":");
   return it->second;
@@ -172,9 +174,13 @@ char Drives::drive_of(std::string_view dos_path) const {
 }
 
 std::optional<std::string> Drives::current_directory(char letter) const {
+  if (const std::string* path = current_directory_path(letter)) return *path;
+  return std::nullopt;
+}
+
+const std::string* Drives::current_directory_path(char letter) const {
   const Drive& d = drive(letter);
-  if (!d.inside) return std::nullopt;
-  return d.cwd_dos;
+  return d.inside ? &d.cwd_dos : nullptr;
 }
 
 namespace {
@@ -447,8 +453,10 @@ void Drives::change_directory(std::string_view dos_path) {
     if (st.type != FileType::kFolder) fail("change directory to", host, std::errc::not_a_directory);
     fail("change directory to", host, changed);
   }
-  set_current_directory(upper_case(letter), drive(letter), host);
+  Drive& entered = drive(letter);
+  set_current_directory(upper_case(letter), entered, host);
   current_ = letter;
+  current_drive_ = &entered;
 }
 
 namespace {
@@ -504,8 +512,9 @@ Drives::Listing& Drives::listing_of(const std::string& host_dir) {
   return *last_listing_;
 }
 
-Drives::Listing& Drives::reading(const std::string& host_dir) {
-  Listing& listing = listing_of(host_dir);
+Drives::Listing& Drives::reading(const std::string& host_dir) { return reading(listing_of(host_dir), host_dir); }
+
+Drives::Listing& Drives::reading(Listing& listing, const std::string& host_dir) {
   if (snapshot_ != 0 && listing.snapshot == snapshot_) return listing;
   listing.snapshot = snapshot_;
   FileStatus st;
@@ -658,10 +667,10 @@ bool exists(FileSystem& files, const std::string& host_dir, std::string_view nam
 }
 
 // The name less its trailing blanks, when it differs and exists as such.
-std::optional<std::string> trimmed_name(FileSystem& files, const std::string& host_dir, std::string_view name) {
+std::optional<std::string_view> trimmed_name(FileSystem& files, const std::string& host_dir, std::string_view name) {
   std::string_view trimmed = without_trailing_blanks(name);
   if (trimmed.empty() || trimmed.size() == name.size() || !exists(files, host_dir, trimmed)) return std::nullopt;
-  return std::string(trimmed);
+  return trimmed;
 }
 
 }  // namespace
@@ -682,22 +691,37 @@ bool Drives::exists_now(const std::string& host_dir, std::string_view name) {
 }
 
 std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
+  std::string_view found;
+  if (!look_up_name(host_dir, name, &found)) return std::nullopt;
+  return std::string(found);
+}
+
+bool Drives::find_name(const std::string& host_dir, std::string_view name, std::string& found) {
+  std::string_view view;
+  if (!look_up_name(host_dir, name, &view)) return false;
+  found.assign(view);
+  return true;
+}
+
+bool Drives::look_up_name(const std::string& host_dir, std::string_view name, std::string_view* found) {
   // A name no host file can have matches nothing, and a line of megabytes
   // is not copied into paths to learn that.
-  if (without_trailing_blanks(name).size() > kLongestHostName) return std::nullopt;
+  if (without_trailing_blanks(name).size() > kLongestHostName) return false;
   // A temporary file is left out of what is read of a folder, but its own
   // name still finds it.
-  if (snapshot_ != 0 && !is_temporary_name(name) && worth_reading(listing_of(host_dir), host_dir))
-    return find_in_reading(host_dir, name);
+  if (snapshot_ != 0 && !is_temporary_name(name)) {
+    Listing& listing = listing_of(host_dir);
+    if (worth_reading(listing, host_dir)) return find_in_reading(listing, host_dir, name, found);
+  }
   // A name longer than any host name is not there as written, and its path
   // is not made to learn that: the walk would keep it.
-  if (name.size() <= kLongestHostName && exists_now(host_dir, name)) return std::string(name);
-  if (auto trimmed = trimmed_name(*files_, host_dir, name)) return trimmed;
+  if (name.size() <= kLongestHostName && exists_now(host_dir, name)) return *found = name, true;
+  if (auto trimmed = trimmed_name(*files_, host_dir, name)) return *found = *trimmed, true;
   name = without_trailing_blanks(name);
-  if (name.empty()) return std::nullopt;
+  if (name.empty()) return false;
   const Listing& listing = reading(host_dir);
-  if (auto first = listing.index.find(name).first) return std::string(*first);
-  return std::nullopt;
+  if (auto first = listing.index.find(name).first) return *found = *first, true;
+  return false;
 }
 
 bool Drives::may_be_link(const std::string& host_dir, std::string_view name) {
@@ -734,15 +758,16 @@ bool Drives::worth_reading(Listing& listing, const std::string& host_dir) {
 }
 
 // find_name's answer from what was read of the folder.
-std::optional<std::string> Drives::find_in_reading(const std::string& host_dir, std::string_view name) {
-  const Listing& listing = reading(host_dir);
-  if (listing.index.has(name)) return std::string(name);
+bool Drives::find_in_reading(Listing& listing, const std::string& host_dir, std::string_view name,
+                             std::string_view* found) {
+  const NameIndex& index = reading(listing, host_dir).index;
+  if (index.has(name)) return *found = name, true;
   std::string_view trimmed = without_trailing_blanks(name);
-  if (trimmed.empty()) return std::nullopt;
-  NameIndex::Found found = listing.index.find(trimmed);
-  if (found.exact) return std::string(trimmed);
-  if (found.first) return std::string(*found.first);
-  return std::nullopt;
+  if (trimmed.empty()) return false;
+  NameIndex::Found match = index.find(trimmed);
+  if (match.exact) return *found = trimmed, true;
+  if (match.first) return *found = *match.first, true;
+  return false;
 }
 
 std::optional<std::string> Drives::find_name_once(const std::string& host_dir, const FileStatus& dir,

@@ -63,6 +63,8 @@ class Drives {
   // the root), in the host's letter case; nothing when the process was
   // started outside every drive and has not changed directory since.
   std::optional<std::string> current_directory(char drive) const;
+  // The same without a copy: null where that gives nothing.
+  const std::string* current_directory_path(char drive) const;
 
   // The current directory of `drive` as a host path.
   const std::string& host_directory(char drive) const { return this->drive(drive).cwd_host; }
@@ -212,6 +214,9 @@ class Drives {
   // otherwise the name less its trailing blanks, otherwise the first
   // case-blind match of that, otherwise nothing.
   std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
+  // The same into `found`, whose storage it reuses; false, with `found` as
+  // it was, where there is none.
+  bool find_name(const std::string& host_dir, std::string_view name, std::string& found);
 
   // As find_name, from one pass over the folder that keeps only the answer,
   // which is remembered until the folder changes: for folders searched for
@@ -319,10 +324,15 @@ class Drives {
   Listing& listing_entry(const std::string& host_dir);
   // The folder's names as they are now (or as the Snapshot saw them).
   Listing& reading(const std::string& host_dir);
+  // The same of the listing listing_of gave for `host_dir`.
+  Listing& reading(Listing& listing, const std::string& host_dir);
   // Whether the live Snapshot answers this lookup from a reading of the
   // folder; it counts the lookup.
   bool worth_reading(Listing& listing, const std::string& host_dir);
-  std::optional<std::string> find_in_reading(const std::string& host_dir, std::string_view name);
+  // find_name's answer, as a view of `name`, of what was read of the
+  // folder or of what the lookup kept, valid until the next lookup.
+  bool look_up_name(const std::string& host_dir, std::string_view name, std::string_view* found);
+  bool find_in_reading(Listing& listing, const std::string& host_dir, std::string_view name, std::string_view* found);
   // Calls `visit` with every name in `host_dir` but temporaries.
   template <typename Visit>
   void each_entry(const std::string& host_dir, Visit visit);
@@ -330,6 +340,9 @@ class Drives {
   FileSystem* files_;
   std::map<char, Drive> drives_;
   char current_ = 'C';
+  // The current drive's entry, found without the map: the slide check asks
+  // for the current drive's folder twice a slide.
+  Drive* current_drive_ = nullptr;
   std::shared_ptr<std::unordered_map<std::string, Listing>> listings_;
   // The host name of each folder found on the way to a file, by the host
   // path of its parent and its name as written.

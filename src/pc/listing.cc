@@ -9,7 +9,7 @@ namespace kestrel {
 void list_files(Screen& screen, Drives& drives, std::string_view pattern, FileListing& listing) {
   MatchedEntries& found = listing.found;
   match_entries(drives, pattern, found);
-  auto directory = drives.current_directory(found.drive);
+  const std::string* directory = drives.current_directory_path(found.drive);
   screen.print(" Directory of ");
   screen.print_line(directory ? *directory : found.host_dir);
   if (found.names.empty()) fail("File not found: " + std::string(pattern));

@@ -11,25 +11,21 @@ namespace kestrel {
 namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-
-// The eight bytes of `word` with a to z made A to Z, and no other byte
-// changed: a byte's high bit is set, for each test, where it is at least
-// 'a', more than 'z', or above 7Fh.
-uint64_t upper_case_word(uint64_t word) {
-  uint64_t low = word & ~kHighs;
-  uint64_t from_a = low + kOnes * (0x80 - 'a'), past_z = low + kOnes * (0x80 - 'z' - 1);
-  return word ^ ((from_a & ~past_z & ~word & kHighs) >> 2);
-}
+// Bit 5 of each byte, the one a to z and A to Z differ in.
+constexpr uint64_t kCaseBits = kOnes * 0x20;
 
 uint64_t mixed(uint64_t h, uint64_t word) {
   h = (h ^ word) * 0xbf58476d1ce4e5b9u;
   return h ^ (h >> 31);
 }
 
-// A hash of the upper-cased bytes, less its lowest bit, made eight bytes at
-// a time (a byte at a time, each waiting on the last one's multiplication,
-// was a tenth of the check of a tray of 32,000 slides); `nul`, when given,
-// is set when a byte is NUL.
+// A hash of the bytes with bit 5 set in each, less its lowest bit, made
+// eight bytes at a time (a byte at a time, each waiting on the last one's
+// multiplication, was a tenth of the check of a tray of 32,000 slides).
+// Names equal but for the letter case of a to z hash alike, and so do a few
+// that are not ("@" and "`"), which a lookup tells apart as it does any two
+// names of one hash: setting the bit costs one step, making a to z upper
+// case a dozen. `nul`, when given, is set when a byte is NUL.
 uint32_t caseless_key(std::string_view name, bool* nul = nullptr) {
   uint64_t h = name.size() * 0x9e3779b97f4a7c15u;
   const char* at = name.data();
@@ -39,21 +35,21 @@ uint32_t caseless_key(std::string_view name, bool* nul = nullptr) {
     uint64_t word;
     std::memcpy(&word, at, 8);
     zero |= (word - kOnes) & ~word & kHighs;
-    h = mixed(h, upper_case_word(word));
+    h = mixed(h, (word | kCaseBits));
   }
   if (left > 0 && name.size() >= 8) {
     // The last eight bytes, some of them mixed in already.
     uint64_t word;
     std::memcpy(&word, name.data() + name.size() - 8, 8);
     zero |= (word - kOnes) & ~word & kHighs;
-    h = mixed(h, upper_case_word(word));
+    h = mixed(h, (word | kCaseBits));
   } else if (left > 0) {
     uint64_t word = 0;
     for (size_t i = 0; i < left; ++i) {
       zero |= at[i] == 0;
       word |= uint64_t{static_cast<uint8_t>(at[i])} << (8 * i);
     }
-    h = mixed(h, upper_case_word(word));
+    h = mixed(h, (word | kCaseBits));
   }
   if (nul) *nul = zero != 0;
   return static_cast<uint32_t>(h >> 32) & ~1u;
@@ -122,13 +118,25 @@ void NameIndex::add(std::string_view name) {
 }
 
 void NameIndex::expect(std::string_view name) const {
-  if (!slots_.empty()) __builtin_prefetch(&slots_[start(caseless_key(name))]);
+  if (slots_.empty()) return;
+  expected_last_ ^= 1;
+  Expected& kept = expected_[expected_last_];
+  kept.name.assign(name);
+  kept.key = caseless_key(name);
+  kept.kept = true;
+  __builtin_prefetch(&slots_[start(kept.key)]);
+}
+
+uint32_t NameIndex::key_of(std::string_view name) const {
+  for (const Expected& kept : expected_)
+    if (kept.kept && name == kept.name) return kept.key;
+  return caseless_key(name);
 }
 
 bool NameIndex::has(std::string_view name) const {
   settle();
   if (count_ == 0) return false;
-  uint32_t key = caseless_key(name);
+  uint32_t key = key_of(name);
   for (size_t at = start(key); !empty(slots_[at]); at = next(at))
     if (holds(slots_[at], key, name)) return true;
   return false;
@@ -138,7 +146,7 @@ NameIndex::Found NameIndex::find(std::string_view name) const {
   settle();
   Found found;
   if (count_ == 0) return found;
-  uint32_t key = caseless_key(name);
+  uint32_t key = key_of(name);
   for (size_t at = start(key); !empty(slots_[at]); at = next(at)) {
     const Slot& slot = slots_[at];
     if ((slot.key & ~1u) != key) continue;
