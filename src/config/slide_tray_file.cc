@@ -125,7 +125,7 @@ void refuse_destination_among(RunState& s, const Destination& destination, const
   if (!destination.place.exists) return;
   for (const auto& name : slides.names) {
     bool may_be = !destination.one_name || equal_ignoring_case(name, destination.name) ||
-                  s.drives.may_be_link(slides.host_dir, name);
+                  s.drives.may_be_link(slides.folder, name);
     if (may_be && s.drives.place_of(path_in(slides.host_dir, name)) == destination.place)
       refuse_own_destination(s);
   }
@@ -158,9 +158,9 @@ void keep_slide_name(RunState& s, std::string_view text) {
 // order unrelated to the tray's, and each waited on memory. The name is
 // taken to end at the line's first comma, as it mostly does; where it does
 // not, the lookup ahead is only wasted.
-void expect_next_slide(RunState& s, const std::string& folder) {
+void expect_next_slide(RunState& s, Drives::Folder folder) {
   std::string_view ahead = s.channels.buffered(kTrayChannel);
-  if (ahead.empty()) return;
+  if (ahead.empty() || !folder) return;
   const void* comma = std::memchr(ahead.data(), ',', std::min<size_t>(ahead.size(), 64));
   if (comma) s.drives.expect_lookup(folder, ahead.substr(0, static_cast<const char*>(comma) - ahead.data()));
 }
@@ -238,7 +238,7 @@ void check_slides(RunState& s, SlideSurvey* survey) {
           part = SlidePart::kLookingUp;
           s.error_message = messages::kSlideNotFound;
           if (look_up) {
-            expect_next_slide(s, s.drives.host_directory(s.drives.current_drive()));
+            expect_next_slide(s, listing.found.folder);  // that of the last slide listed
             s.screen.move_cursor(12, 1);
             list_files(s.screen, s.drives, s.last_tray_slide, listing);
           }

@@ -512,6 +512,15 @@ Drives::Listing& Drives::listing_of(const std::string& host_dir) {
   return *last_listing_;
 }
 
+Drives::Folder Drives::folder(const std::string& host_dir) {
+  auto known = listings_->find(host_dir);
+  if (known == listings_->end()) known = listings_->try_emplace(host_dir).first;
+  Folder folder;
+  folder.host_dir_ = &known->first;  // the map's keys and values stay where they are
+  folder.listing_ = &known->second;
+  return folder;
+}
+
 Drives::Listing& Drives::reading(const std::string& host_dir) { return reading(listing_of(host_dir), host_dir); }
 
 Drives::Listing& Drives::reading(Listing& listing, const std::string& host_dir) {
@@ -652,7 +661,15 @@ void Drives::add_last_name(std::string& host, std::string_view part, std::string
 
 uint64_t Drives::free_bytes(const std::string& host_dir) {
   if (snapshot_ == 0) return files_->free_bytes(host_dir);
-  Listing& listing = listing_of(host_dir);
+  return free_bytes(listing_of(host_dir), host_dir);
+}
+
+uint64_t Drives::free_bytes(Folder folder) {
+  if (snapshot_ == 0) return files_->free_bytes(folder.host_dir());
+  return free_bytes(*folder.listing_, folder.host_dir());
+}
+
+uint64_t Drives::free_bytes(Listing& listing, const std::string& host_dir) {
   if (listing.free_bytes_snapshot != snapshot_) {
     listing.free_bytes = files_->free_bytes(host_dir);
     listing.free_bytes_snapshot = snapshot_;
@@ -692,25 +709,42 @@ bool Drives::exists_now(const std::string& host_dir, std::string_view name) {
 
 std::optional<std::string> Drives::find_name(const std::string& host_dir, std::string_view name) {
   std::string_view found;
-  if (!look_up_name(host_dir, name, &found)) return std::nullopt;
+  if (!look_up_name(host_dir, nullptr, name, &found)) return std::nullopt;
   return std::string(found);
 }
 
 bool Drives::find_name(const std::string& host_dir, std::string_view name, std::string& found) {
   std::string_view view;
-  if (!look_up_name(host_dir, name, &view)) return false;
+  if (!look_up_name(host_dir, nullptr, name, &view)) return false;
   found.assign(view);
   return true;
 }
 
-bool Drives::look_up_name(const std::string& host_dir, std::string_view name, std::string_view* found) {
+bool Drives::find_name(Folder folder, std::string_view name, std::string& found) {
+  // A name found as written in a folder the live Snapshot has read, as
+  // look_up_name finds it there, without its steps: the slide check's
+  // usual answer.
+  const Listing& listing = *folder.listing_;
+  if (snapshot_ != 0 && listing.snapshot == snapshot_ && name.size() <= kLongestHostName &&
+      !is_temporary_name(name) && listing.index.has(name)) {
+    found.assign(name);
+    return true;
+  }
+  std::string_view view;
+  if (!look_up_name(folder.host_dir(), folder.listing_, name, &view)) return false;
+  found.assign(view);
+  return true;
+}
+
+bool Drives::look_up_name(const std::string& host_dir, Listing* known, std::string_view name,
+                          std::string_view* found) {
   // A name no host file can have matches nothing, and a line of megabytes
   // is not copied into paths to learn that.
   if (without_trailing_blanks(name).size() > kLongestHostName) return false;
   // A temporary file is left out of what is read of a folder, but its own
   // name still finds it.
   if (snapshot_ != 0 && !is_temporary_name(name)) {
-    Listing& listing = listing_of(host_dir);
+    Listing& listing = known ? *known : listing_of(host_dir);
     if (worth_reading(listing, host_dir)) return find_in_reading(listing, host_dir, name, found);
   }
   // A name longer than any host name is not there as written, and its path
@@ -719,20 +753,31 @@ bool Drives::look_up_name(const std::string& host_dir, std::string_view name, st
   if (auto trimmed = trimmed_name(*files_, host_dir, name)) return *found = *trimmed, true;
   name = without_trailing_blanks(name);
   if (name.empty()) return false;
-  const Listing& listing = reading(host_dir);
+  const Listing& listing = known ? reading(*known, host_dir) : reading(host_dir);
   if (auto first = listing.index.find(name).first) return *found = *first, true;
   return false;
 }
 
 bool Drives::may_be_link(const std::string& host_dir, std::string_view name) {
-  Listing& listing = listing_of(host_dir);
+  return may_be_link(listing_of(host_dir), name);
+}
+
+bool Drives::may_be_link(Folder folder, std::string_view name) { return may_be_link(*folder.listing_, name); }
+
+bool Drives::may_be_link(const Listing& listing, std::string_view name) const {
   if (snapshot_ == 0 || listing.snapshot != snapshot_) return true;  // not read in this Snapshot
   return !listing.maybe_links.empty() && listing.maybe_links.count(std::string(name)) > 0;
 }
 
 void Drives::expect_lookup(const std::string& host_dir, std::string_view name) {
-  if (snapshot_ == 0) return;
-  const Listing& listing = listing_of(host_dir);
+  if (snapshot_ != 0) expect_lookup(listing_of(host_dir), name);
+}
+
+void Drives::expect_lookup(Folder folder, std::string_view name) {
+  if (snapshot_ != 0) expect_lookup(*folder.listing_, name);
+}
+
+void Drives::expect_lookup(const Listing& listing, std::string_view name) const {
   if (listing.snapshot == snapshot_) listing.index.expect(name);
 }
 

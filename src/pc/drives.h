@@ -32,6 +32,8 @@
 namespace kestrel {
 
 class Drives {
+  struct Listing;
+
  public:
   // `table` is a KESTREL_DRIVES value; `host_cwd` gives the current drive (the
   // drive with the longest matching folder) and its current directory.
@@ -196,8 +198,27 @@ class Drives {
   // a name there that is no link; null otherwise.
   const FileStatus* plain_look(const std::string& host_path) const;
 
+  // A host folder as the table knows it, found once by a caller that asks
+  // about it many times: the slide check asks some five questions of its
+  // folder for each of a tray's slides, and finding the folder by its path
+  // for each question was a fifth of the cost of a slide. A Folder holds as
+  // long as the table and those sharing its readings do.
+  class Folder {
+   public:
+    Folder() = default;
+    explicit operator bool() const { return listing_ != nullptr; }
+    const std::string& host_dir() const { return *host_dir_; }
+
+   private:
+    friend class Drives;
+    const std::string* host_dir_ = nullptr;
+    Listing* listing_ = nullptr;
+  };
+  Folder folder(const std::string& host_dir);
+
   // Free bytes on the file system holding `host_dir`; 0 when unknown.
   uint64_t free_bytes(const std::string& host_dir);
+  uint64_t free_bytes(Folder folder);
 
   // Whether the entry `name` of `host_dir` may be a symbolic link: false only
   // when the live Snapshot has read the folder and found it none. An entry
@@ -205,10 +226,12 @@ class Drives {
   // of a slide to tell it is not the destination (unless the name or the
   // destination's hard links say it may be).
   bool may_be_link(const std::string& host_dir, std::string_view name);
+  bool may_be_link(Folder folder, std::string_view name);
 
   // Says that `name` is looked up next in `host_dir`: where the live
   // Snapshot read the folder, the memory its lookup needs is asked for now.
   void expect_lookup(const std::string& host_dir, std::string_view name);
+  void expect_lookup(Folder folder, std::string_view name);
 
   // The host name of `name` in `host_dir`: the exact name if it exists,
   // otherwise the name less its trailing blanks, otherwise the first
@@ -217,6 +240,7 @@ class Drives {
   // The same into `found`, whose storage it reuses; false, with `found` as
   // it was, where there is none.
   bool find_name(const std::string& host_dir, std::string_view name, std::string& found);
+  bool find_name(Folder folder, std::string_view name, std::string& found);
 
   // As find_name, from one pass over the folder that keeps only the answer,
   // which is remembered until the folder changes: for folders searched for
@@ -331,7 +355,11 @@ class Drives {
   bool worth_reading(Listing& listing, const std::string& host_dir);
   // find_name's answer, as a view of `name`, of what was read of the
   // folder or of what the lookup kept, valid until the next lookup.
-  bool look_up_name(const std::string& host_dir, std::string_view name, std::string_view* found);
+  // `listing`, when given, is the folder's (listing_of).
+  bool look_up_name(const std::string& host_dir, Listing* listing, std::string_view name, std::string_view* found);
+  uint64_t free_bytes(Listing& listing, const std::string& host_dir);
+  bool may_be_link(const Listing& listing, std::string_view name) const;
+  void expect_lookup(const Listing& listing, std::string_view name) const;
   bool find_in_reading(Listing& listing, const std::string& host_dir, std::string_view name, std::string_view* found);
   // Calls `visit` with every name in `host_dir` but temporaries.
   template <typename Visit>

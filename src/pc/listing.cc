@@ -14,7 +14,7 @@ void list_files(Screen& screen, Drives& drives, std::string_view pattern, FileLi
   screen.print_line(directory ? *directory : found.host_dir);
   if (found.names.empty()) fail("File not found: " + std::string(pattern));
   for (const auto& name : found.names) screen.print_line(name);
-  uint64_t free = drives.free_bytes(found.host_dir);
+  uint64_t free = drives.free_bytes(found.folder);
   if (listing.free_text.empty() || free != listing.free_bytes) {
     listing.free_bytes = free;
     listing.free_text = grouped_number(free);

@@ -39,15 +39,23 @@ void match_entries(Drives& drives, std::string_view pattern, MatchedEntries& out
   out.drive = bare ? drives.current_drive() : drives.drive_of(pattern);
   // A bare name, or a drive and a name, is looked up in that drive's
   // current directory.
-  if (folder.empty() || folder.back() == ':')
-    out.host_dir = drives.host_directory(out.drive);
-  else
+  // The folder of the last match is taken again as it was found, rather
+  // than found anew: the slide check matches each slide in one folder.
+  if (folder.empty() || folder.back() == ':') {
+    const std::string& here = drives.host_directory(out.drive);
+    if (!out.folder || out.host_dir != here) {
+      out.host_dir = here;
+      out.folder = drives.folder(out.host_dir);
+    }
+  } else {
     out.host_dir = drives.folder_host_path(folder);
+    out.folder = drives.folder(out.host_dir);
+  }
   // Blanks after a pattern are not part of it, as they are not part of a name.
   std::string_view meant = without_trailing_blanks(name);
   bool literal = !meant.empty() && (bare || !has_wildcards(meant)) && meant.back() != '.';
   if (literal) {
-    if (!drives.find_name(out.host_dir, name, out.names.emplace_back())) out.names.pop_back();
+    if (!drives.find_name(out.folder, name, out.names.emplace_back())) out.names.pop_back();
     return;
   }
   drives.check_path(out.host_dir);  // a folder reached through a link the rule refuses is not listed

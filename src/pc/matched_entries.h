@@ -12,6 +12,7 @@ namespace kestrel {
 
 struct MatchedEntries {
   std::string host_dir;            // the folder searched
+  Drives::Folder folder;           // the same as the drive table knows it
   char drive = 'C';                // the pattern's drive
   std::vector<std::string> names;  // matching host names, in name order
 };

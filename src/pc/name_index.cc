@@ -117,19 +117,34 @@ void NameIndex::add(std::string_view name) {
   __builtin_prefetch(&slots_[start(slot.key & ~1u)], 1);
 }
 
+NameIndex::Expected NameIndex::words_of(std::string_view name) {
+  Expected words;
+  size_t n = name.size();
+  if (n > 16) return words;  // not kept
+  words.size = n;
+  if (n >= 8) {
+    std::memcpy(&words.first, name.data(), 8);
+    std::memcpy(&words.last, name.data() + n - 8, 8);
+  } else {
+    for (size_t i = 0; i < n; ++i) words.first |= uint64_t{static_cast<uint8_t>(name[i])} << (8 * i);
+  }
+  return words;
+}
+
 void NameIndex::expect(std::string_view name) const {
   if (slots_.empty()) return;
   expected_last_ ^= 1;
   Expected& kept = expected_[expected_last_];
-  kept.name.assign(name);
+  kept = words_of(name);
   kept.key = caseless_key(name);
-  kept.kept = true;
   __builtin_prefetch(&slots_[start(kept.key)]);
 }
 
 uint32_t NameIndex::key_of(std::string_view name) const {
+  Expected words = words_of(name);
   for (const Expected& kept : expected_)
-    if (kept.kept && name == kept.name) return kept.key;
+    if (words.size != kNotKept && kept.size == words.size && kept.first == words.first && kept.last == words.last)
+      return kept.key;
   return caseless_key(name);
 }
 

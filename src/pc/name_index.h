@@ -94,11 +94,16 @@ class NameIndex {
   static constexpr size_t kAhead = 8;
   mutable Slot waiting_slots_[kAhead];
   mutable size_t waiting_ = 0;
+  // A name of up to 16 bytes as two words that tell it from any other of
+  // its length (they overlap for fewer than 16), compared in two steps
+  // where a copy of the name and its comparison took as long as its hash.
   struct Expected {
-    std::string name;
+    uint64_t first = 0, last = 0;
+    size_t size = kNotKept;
     uint32_t key = 0;
-    bool kept = false;
   };
+  static constexpr size_t kNotKept = ~size_t{0};
+  static Expected words_of(std::string_view name);
   mutable Expected expected_[2];  // the names expect was last asked for, and their hashes
   mutable size_t expected_last_ = 0;
 };
