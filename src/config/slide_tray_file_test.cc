@@ -335,6 +335,49 @@ TEST(CheckSlides, ADestinationAmongManySlidesIsStillFound) {
   }
 }
 
+// Once the tray folder was read for its many slides, a slide named with a
+// folder or a drive, in other letter case, with trailing blanks or with a
+// wildcard is still listed from its own folder, and the bare names after it
+// from the tray folder again, each as the first slides were. The rows shown
+// are the last listing's, over what the longer names before it left.
+TEST(CheckSlides, SlidesOfEveryFormAfterManyAreListedFromTheirOwnFolders) {
+  struct Case {
+    const char* what;
+    const char* lines;
+    const char* shown;  // rows 12 and 13; or, for a failure, the line and the piece its place shows
+  } cases[] = {
+      {"in a subfolder", "SUB\\IN.GIF,in\r\n", " Directory of C:\\TRAYS|IN.GIFIF|"},
+      {"a subfolder, then a bare name", "sub\\in.gif,in\r\ns7.gif,back\r\n", " Directory of C:\\TRAYS|S7.GIFIF|"},
+      {"on another drive", "D:Y.GIF,there\r\n", " Directory of D:\\TRAYS|Y.GIFGIF|"},
+      {"another drive, then a bare name", "D:Y.GIF,there\r\nS9.GIF,back\r\n", " Directory of C:\\TRAYS|S9.GIFIF|"},
+      {"up and back", "..\\TRAYS\\s11.gif,up\r\n", " Directory of C:\\TRAYS|S11.GIFF|"},
+      {"the drive and a name", "C:S15.GIF,here\r\n", " Directory of C:\\TRAYS|S15.GIFF|"},
+      {"trailing blanks", "S13.GIF   ,blanks\r\n", " Directory of C:\\TRAYS|S13.GIFF|"},
+      {"other letter case", "s17.Gif,case\r\n", " Directory of C:\\TRAYS|S17.GIFF|"},
+      {"a wildcard", "S1?.GIF,any\r\n", " Directory of C:\\TRAYS|S10.GIFF|"},
+      {"missing", "NONE.GIF,none\r\nS3.GIF,after\r\n", "not found at 302: NONE.GIF"},
+      {"missing after another drive", "D:Y.GIF,there\r\nNONE.GIF,none\r\n", "not found at 303: NONE.GIF"},
+      {"missing in a subfolder", "SUB\\S1.GIF,none\r\n", "not found at 302: SUB\\S1.GIF"},
+  };
+  for (const auto& c : cases) {
+    LargeTrayRun run;
+    run.c.write("TRAYS/SUB/IN.GIF", "slide");
+    run.d.write("Y.GIF", "slide");
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "S" + std::to_string(i) + ".GIF,slide\r\n";
+    run.write_tray(lines + c.lines);
+    int status = run.check();
+    std::string shown;
+    if (status == kExitNormal) {
+      for (int row = 12; row <= 13; ++row) shown += run.screen.row_text(row) + "|";
+    } else {
+      shown = std::string(run.state.error_message == messages::kSlideNotFound ? "not found" : "other") + " at " +
+              std::to_string(run.state.where.line) + ": " + run.state.where.piece;
+    }
+    EXPECT_EQ(shown, c.shown) << c.what;
+  }
+}
+
 TEST(CheckSlides, ATrayFolderOnAnotherDriveIsLeftForTheHomeDirectory) {
   TrayRun run;
   run.d.write("SLIDES/X.GIF", "slide");

@@ -494,6 +494,64 @@ TEST(Drives, ASnapshotReadsAFolderOnceForManyLookups) {
   EXPECT_EQ(files.count(Fake::kFreeBytes), 3) << "asked each time outside a snapshot";
 }
 
+// A Folder answers every question as its path does, with the same calls to
+// the host: before the Snapshot reads the folder and after, each name
+// expected ahead of its lookup as the slide check does. The names include
+// those that hash alike ignoring bit 5 of each byte ("@" and "`"), short and
+// long ones around what a slot and an expected name keep (12 and 16 bytes),
+// trailing blanks, temporaries and a link.
+TEST(Drives, AFolderAnswersAsItsPath) {
+  ScratchDir c;
+  for (int i = 0; i < 200; ++i) c.write("F" + std::to_string(i) + ".GIF", "filler");
+  for (const char* name : {"prog.COM", "PROG.com", "@A.GIF", "[B].GIF", "SP ", "ABCDEFGHIJKL.GIF", "ABCDEFGHIJKLM.GIF",
+                           "LONG NAME OF A SLIDE.GIF", "a.b", "X", ".~T.GIF.kestrel-tmp"})
+    c.write(name, "named");
+  ASSERT_EQ(symlink("F1.GIF", (c / "LINK.GIF").c_str()), 0);
+  std::vector<std::string> asked = {
+      "prog.COM", "Prog.Com", "PROG.COM  ", "@A.GIF", "@a.gif", "`A.GIF", "`a.gif", "[b].gif", "{B}.GIF",
+      "SP ", "SP", "sp  ", "   ", "", "abcdefghijkl.gif", "ABCDEFGHIJKL.GIF", "ABCDEFGHIJKLM.GIF",
+      "abcdefghijklm.gif", "ABCDEFGHIJKLMN.GIF", "long name of a slide.gif", "A.B", "a.b", "x", "X ", "Y",
+      ".~T.GIF.kestrel-tmp", ".~t.gif.KESTREL-TMP", "link.gif", "LINK.GIF", std::string("F1\0.GIF", 7),
+      std::string(kLongestHostName + 1, 'F'), "F7.GIF" + std::string(2000, ' '), "MISSING.GIF"};
+  for (bool read_first : {false, true}) {
+    using Fake = test::FakeFileSystem;
+    Fake by_path_files, by_folder_files;
+    Drives by_path("C=" + c.path(), c.path(), by_path_files), by_folder("C=" + c.path(), c.path(), by_folder_files);
+    Drives::Snapshot path_snapshot(by_path), folder_snapshot(by_folder);
+    Drives::Folder folder = by_folder.folder(c.path());
+    std::string found;
+    if (read_first) {
+      for (int i = 0; i < 200; ++i) {
+        std::string name = "F" + std::to_string(i) + ".GIF";
+        EXPECT_EQ(by_path.find_name(c.path(), name), name);
+        EXPECT_TRUE(by_folder.find_name(folder, name, found));
+      }
+    }
+    for (size_t i = 0; i < asked.size(); ++i) {
+      SCOPED_TRACE(asked[i].substr(0, 40) + (read_first ? ", the folder read" : ", one by one"));
+      if (i + 1 < asked.size()) {
+        by_path.expect_lookup(c.path(), asked[i + 1]);
+        by_folder.expect_lookup(folder, asked[i + 1]);
+      }
+      std::optional<std::string> answer = by_path.find_name(c.path(), asked[i]);
+      found = "what was there before";
+      bool any = by_folder.find_name(folder, asked[i], found);
+      EXPECT_EQ(any, answer.has_value());
+      EXPECT_EQ(found, answer.value_or("what was there before"));
+      if (answer) {
+        EXPECT_EQ(by_folder.may_be_link(folder, *answer), by_path.may_be_link(c.path(), *answer));
+      }
+    }
+    EXPECT_EQ(by_folder.free_bytes(folder), by_path.free_bytes(c.path()));
+    EXPECT_EQ(by_folder_files.count(Fake::kReadFolder), 1) << "for the many names, or the first case-blind one";
+    ASSERT_EQ(by_folder_files.calls().size(), by_path_files.calls().size());
+    for (size_t i = 0; i < by_path_files.calls().size(); ++i) {
+      EXPECT_EQ(by_folder_files.calls()[i].op, by_path_files.calls()[i].op) << i;
+      EXPECT_EQ(by_folder_files.calls()[i].path, by_path_files.calls()[i].path) << i;
+    }
+  }
+}
+
 // A name that ends in a megabyte of blanks (a line of KESTREL.CFG or a tray
 // file) is found by its name less the blanks, and no path of its whole
 // length is made or kept to learn that: the host would refuse such a name.

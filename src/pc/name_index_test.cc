@@ -102,6 +102,31 @@ TEST(NameIndex, OnlyAToZFoldAtEveryPlace) {
   }
 }
 
+// A name expected ahead keeps its hash for its lookup: every lookup,
+// expected or not, after names that share its length and its first or last
+// eight bytes, answers as one in an index never told what comes.
+TEST(NameIndex, ANameExpectedAheadIsAnsweredAsAnyOther) {
+  std::vector<std::string> names = {"ABCDEFGHIJKL.GIF", "ABCDEFGHIJKL.GIG", "XBCDEFGHIJKL.GIF", "ABCDEFGHIJKLM.GIF",
+                                    "ABCDEFGH",         "ABCDEFGHI",        "AB",               "A.GIF",
+                                    "a.gif",            "B.GIF"};
+  std::vector<std::string> asked = {"ABCDEFGHIJKL.GIF", "ABCDEFGHIJKL.GIG", "ABCDEFGHIJKL.GIH", "XBCDEFGHIJKL.GIF",
+                                    "abcdefghijkl.gif", "ABCDEFGHIJKLM.GIF", "ABCDEFGHIJKLN.GIF", "ABCDEFGH",
+                                    "ABCDEFGHI",        "ABCDEFGHJ",        "AB",               std::string("AB\0", 3),
+                                    "A.GIF",            "A.GIG",            "a.gif",            "A.Gif",
+                                    "",                 "B.GIF",            "B.GIF"};
+  NameIndex told = index_of(names), untold = index_of(names);
+  for (size_t ahead : {1, 2, 3}) {
+    for (size_t i = 0; i < asked.size(); ++i) {
+      if (i + ahead < asked.size()) told.expect(asked[i + ahead]);
+      if (i % 4 == 0) told.expect(asked[i]);
+      NameIndex::Found found = told.find(asked[i]), truth = untold.find(asked[i]);
+      EXPECT_EQ(found.first, truth.first) << asked[i] << " " << ahead;
+      EXPECT_EQ(found.exact, truth.exact) << asked[i] << " " << ahead;
+      EXPECT_EQ(told.has(asked[i]), truth.exact) << asked[i] << " " << ahead;
+    }
+  }
+}
+
 TEST(NameIndex, GrowsPastWhatItWasMadeForAndStartsAgainEmpty) {
   NameIndex empty;
   EXPECT_FALSE(empty.find("X").first);
