@@ -205,6 +205,15 @@ std::string_view next_dos_part(std::string_view path, size_t* at) {
 // drive's and joined anew at each name cost a dozen allocations a path.
 void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string& host, bool folder_at_end) {
   char letter = drive_of(dos_path);
+  const std::string* kept = folder_at_end ? nullptr : kept_whole_path(dos_path);
+  if (kept) {
+    host.assign(*kept);
+    recent_path_.clear();  // as a name kept is answered
+    if (drive_letter) *drive_letter = letter;
+    return;
+  }
+  // Whether every name was answered as it will be until the record forgets.
+  bool keepable = !folder_at_end && !whole_key_.empty();
   if (names_drive(dos_path)) dos_path.remove_prefix(2);
   const Drive& d = drive(letter);
   bool absolute = !dos_path.empty() && (dos_path[0] == '\\' || dos_path[0] == '/');
@@ -228,6 +237,7 @@ void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string&
       continue;
     }
     if (next.empty() && !folder_at_end) {
+      keepable = keepable && part.size() <= kLongestHostName;
       add_last_name(host, part, meant);
       continue;
     }
@@ -251,9 +261,35 @@ void Drives::resolve(std::string_view dos_path, char* drive_letter, std::string&
       folder_names_->emplace(host, name);
       host.resize(size);
     }
+    keepable = keepable && found;
     if (!name.empty()) add_to_path(host, name);
   }
+  if (keepable) keep_whole_path(host);
   if (drive_letter) *drive_letter = letter;
+}
+
+const std::string* Drives::kept_whole_path(std::string_view dos_path) {
+  whole_key_ = {};
+  constexpr size_t kLongestKept = 260;  // a longer path is rare, and not worth its copy
+  bool from_root = names_drive(dos_path) && dos_path.size() > 2 && (dos_path[2] == '\\' || dos_path[2] == '/');
+  if (resolved_->live == 0 || !from_root || dos_path.size() > kLongestKept) return nullptr;
+  if (whole_paths_forgets_ != resolved_->forgets) {
+    whole_paths_used_ = 0;
+    whole_paths_forgets_ = resolved_->forgets;
+  }
+  whole_key_ = dos_path;
+  for (size_t i = 0; i < whole_paths_used_; ++i)
+    if (whole_paths_[i].dos == dos_path) return &whole_paths_[i].host;
+  return nullptr;
+}
+
+void Drives::keep_whole_path(const std::string& host) {
+  constexpr size_t kMostKept = 8;  // a tray's own paths: a table of them is searched without hashing
+  if (whole_paths_used_ == kMostKept) return;
+  if (whole_paths_used_ == whole_paths_.size()) whole_paths_.emplace_back();
+  WholePath& kept = whole_paths_[whole_paths_used_++];
+  kept.dos.assign(whole_key_);  // in the room an earlier path left
+  kept.host.assign(host);
 }
 
 bool Drives::below_drive_folder(std::string_view host_path, char letter) const {
@@ -576,6 +612,7 @@ const std::string& Drives::host_working_directory() {
 }
 
 void Drives::forget_resolved() {
+  ++resolved_->forgets;
   resolved_->names.clear();
   resolved_->places.clear();
   resolved_->statuses.clear();

@@ -337,6 +337,11 @@ class Drives {
   // `folder_at_end`: the last part names a folder too, looked up as those on
   // the way are.
   void resolve(std::string_view dos_path, char* drive_letter, std::string& host, bool folder_at_end = false);
+  // The host path the live TrayRecord kept for a path written from its
+  // drive's root ("C:\TRAYS\T.TRY"), or null; keep_whole_path keeps the
+  // one resolved for it next, under `dos_path` (which must still be there).
+  const std::string* kept_whole_path(std::string_view dos_path);
+  void keep_whole_path(const std::string& host);
   // Adds to the host folder `host` the name of its entry `part` as find_name
   // finds it, or `meant` (`part` less its trailing blanks) where it finds
   // none; answered from what the live TrayRecord kept where it can.
@@ -385,6 +390,8 @@ class Drives {
     // The link statuses of the names looked at, by host path, for those
     // that exist.
     PathTable<FileStatus> looks;
+    // How many times forget_resolved forgot what was kept.
+    uint64_t forgets = 0;
     // What change_file made; kept through forget_resolved.
     uint64_t changes = 0;
     std::string last_changed;
@@ -398,6 +405,19 @@ class Drives {
   void keep_look(const std::string& host_path, const FileStatus& own);
   void forget_look(const std::string& host_path);
   std::shared_ptr<Resolved> resolved_;
+  // Whole paths resolved while every name in them was kept (or found once a
+  // run, for a folder on the way), by the DOS path as written: they resolve
+  // as they did until the record forgets, so a tray's own paths, asked for a
+  // score of times a tray, are resolved once between two of its changes.
+  // Only a tray's few are kept.
+  struct WholePath {
+    std::string dos;
+    std::string host;
+  };
+  std::vector<WholePath> whole_paths_;  // those before whole_paths_used_ hold; the rest keep their room
+  size_t whole_paths_used_ = 0;
+  uint64_t whole_paths_forgets_ = 0;  // resolved_->forgets when they were kept
+  std::string_view whole_key_;        // the DOS path kept_whole_path was last asked for, when it may be kept
   // The last name find_name found, and its link status.
   std::string recent_path_;
   FileStatus recent_;
