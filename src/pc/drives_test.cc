@@ -371,6 +371,25 @@ TEST(Drives, ATrayRecordKeepsNamesUntilTheRunChangesSomething) {
   EXPECT_EQ(looks(), ended + 2) << "each lookup looks without a record";
 }
 
+// A path resolved whole is answered again as it was only while every name
+// in it holds as the record kept it: a folder on the way that was missing
+// is looked for again, and a change through a table that shares the record
+// (the bundled interpreter's) makes this one look again too.
+TEST(Drives, ATrayRecordResolvesAPathAgainWhereANameInItMayHaveChanged) {
+  ScratchDir c;
+  c.mkdir("TRAYS");
+  Drives drives("C=" + c.path(), c.path());
+  Drives::TrayRecord record(drives);
+  EXPECT_EQ(drives.host_path("C:\\SHOW\\A.TXT"), c.path() + "/SHOW/A.TXT");
+  c.mkdir("show");  // by another program
+  EXPECT_EQ(drives.host_path("C:\\SHOW\\A.TXT"), c.path() + "/show/A.TXT");
+  EXPECT_EQ(drives.host_path("C:\\TRAYS\\a.try"), c.path() + "/TRAYS/a.try");
+  Drives interpreter(drives.table_setting(), c.path(), drives.files(), &drives);
+  interpreter.change_file(c.path() + "/TRAYS/A.TRY", [&] { c.write("TRAYS/A.TRY", "made by a command"); });
+  EXPECT_EQ(drives.host_path("C:\\TRAYS\\a.try"), c.path() + "/TRAYS/A.TRY");
+  EXPECT_EQ(drives.host_path("c:/trays/../TRAYS/a.try"), c.path() + "/TRAYS/A.TRY");
+}
+
 // While a tray's record lives, a name its lookup or its walk found to be no
 // link answers for its place, its status and the end of its links without
 // another call; a link is followed through the host, and forget_resolved
