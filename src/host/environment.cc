@@ -20,8 +20,13 @@ std::optional<std::string_view> Environment::value_in(std::string_view entry, st
 }
 
 std::optional<std::string> Environment::get(std::string_view name) const {
-  for (const std::string& entry : entries_)
+  // The entries that cannot set `name` are passed over without a call: a
+  // run asks for COMSPEC and PATH at each of its commands, among some fifty
+  // entries.
+  for (const std::string& entry : entries_) {
+    if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
     if (auto value = value_in(entry, name)) return std::string(*value);
+  }
   return std::nullopt;
 }
 

@@ -28,9 +28,11 @@ Builtin find_builtin(std::string_view name) {
 }
 
 void Session::say(std::string_view line) {
-  std::string text(line);
-  text += "\r\n";
   if (discard_output) return;
+  std::string text;
+  text.reserve(line.size() + 2);
+  text.append(line);
+  text += "\r\n";
   if (!output)
     console.write(text);
   else if (output_failure.ok())

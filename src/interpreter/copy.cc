@@ -22,9 +22,10 @@ namespace {
 // The size from which the copy's writeback is started before the verify.
 constexpr uint64_t kEarlyWriteback = 1 << 20;
 
+// The names are the arguments' own, not copies: COPY runs once a tray.
 struct Options {
   bool verify = false;
-  std::vector<std::string> names;
+  std::vector<const std::string*> names;
 };
 
 // The host path to replace: a folder receives the file under the source's name.
@@ -42,9 +43,10 @@ std::string destination_path(Drives& drives, const std::string& dos, const std::
 }
 
 void copy_file(Drives& drives, const Options& options) {
-  std::string source = copy_source_path(drives, options.names[0]);
+  std::string source = copy_source_path(drives, *options.names[0]);
   OpenFile in = open_copy_source(drives.files(), source);
-  std::string dos_destination = options.names.size() > 1 ? options.names[1] : ".";
+  static const std::string kHere = ".";
+  const std::string& dos_destination = options.names.size() > 1 ? *options.names[1] : kHere;
   if (names_null_device(dos_destination)) return;
   if (has_wildcards(dos_destination)) fail("Invalid filename");
   std::string destination = destination_path(drives, dos_destination, source);
@@ -74,9 +76,10 @@ void copy_file(Drives& drives, const Options& options) {
 
 int copy_command(Session& s, const Arguments& args) {
   Options options;
+  options.names.reserve(args.size());
   for (const auto& arg : args) {
     if (arg.empty() || arg[0] != '/') {
-      options.names.push_back(arg);
+      options.names.push_back(&arg);
     } else if (equal_ignoring_case(arg, "/V")) {
       options.verify = true;
     } else if (!equal_ignoring_case(arg, "/Y") && !equal_ignoring_case(arg, "/-Y")) {
@@ -89,7 +92,7 @@ int copy_command(Session& s, const Arguments& args) {
     return 1;
   }
   if (options.names.size() > 2) {
-    s.say("Too many parameters - " + options.names[2]);
+    s.say("Too many parameters - " + *options.names[2]);
     return 1;
   }
   copy_file(s.drives, options);

@@ -1,7 +1,6 @@
 // One command line from start to end: redirections first, then the command.
 #include "interpreter/interpreter.h"
 
-#include <iterator>
 #include <memory>
 
 #include "host/atomic_file.h"
@@ -107,13 +106,18 @@ int interpret(std::string_view line, Drives& drives, const Environment& env, Con
     Builtin builtin = command.words.empty() ? nullptr : find_builtin(command.words[0]);
     bool whole = builtin || command.words.empty();
     for (const auto& r : command.redirections) redirect(s, r, whole, opened);
-    Arguments args;
-    if (!command.words.empty())
-      args.assign(std::make_move_iterator(command.words.begin() + 1), std::make_move_iterator(command.words.end()));
+    // The words after the first are the arguments, in the words' own room.
+    bool named = !command.words.empty();
+    std::string name;
+    if (named) {
+      name = std::move(command.words.front());
+      command.words.erase(command.words.begin());
+    }
+    const Arguments& args = command.words;
     if (builtin)
       status = builtin(s, args);
-    else if (!command.words.empty())
-      status = run_program(s, command.words[0], args);
+    else if (named)
+      status = run_program(s, name, args);
   } catch (const std::exception& failure) {
     s.say(message_for(failure));
     status = 1;

@@ -48,7 +48,8 @@ class ProcessRunner : public CommandRunner {
       : drives_(drives), screen_(screen), env_(env), bundled_(std::move(bundled)) {}
 
   int run(std::string_view line) override {
-    std::string program = interpreter();
+    std::string own;
+    const std::string& program = interpreter(own);
     const Checked& checked = check(program);
     if (!checked.runnable.ok()) fail("start the command interpreter", program, checked.runnable);
     screen_.flush();
@@ -67,7 +68,8 @@ class ProcessRunner : public CommandRunner {
   }
 
   Status interpreter_status(std::string* program) override {
-    std::string host = interpreter();
+    std::string own;
+    std::string host = interpreter(own);
     // COMSPEC names it as a DOS path; the bundled one has only its host path.
     *program = names_own_interpreter() ? env_.value("COMSPEC") : host;
     return check_runnable(host);
@@ -94,7 +96,12 @@ class ProcessRunner : public CommandRunner {
     return !comspec.empty() && !is_system_interpreter(comspec);
   }
 
-  std::string interpreter() { return names_own_interpreter() ? drives_.host_path(env_.value("COMSPEC")) : bundled_; }
+  // The host path of the interpreter: the bundled one's, or COMSPEC's, made in `own`.
+  const std::string& interpreter(std::string& own) {
+    if (!names_own_interpreter()) return bundled_;
+    own = drives_.host_path(env_.value("COMSPEC"));
+    return own;
+  }
 
   // Whether `program` is the bundled interpreter, under whatever name it was given.
   bool is_bundled(const std::string& program) const {
