@@ -16,11 +16,20 @@ constexpr std::string_view kSuffix = ".kestrel-tmp";
 // The longest file name the file systems in use allow.
 constexpr size_t kMaxName = 255;
 
-// The start of the temporary names for `name`. A long name is cut, so that
-// the process number and the suffix still fit in a file name.
-std::string temporary_prefix(const std::string& name) {
+// The temporary for the file `name` in `folder`: ".~NAME." and `tail`. A
+// long name is cut, so that the process number and the suffix still fit in
+// a file name. Made in one string: a run makes two a tray.
+std::string temporary_path(const std::string& folder, std::string_view name, std::string_view tail) {
   constexpr size_t kRoom = kMaxName - 2 - 1 - 10 - kSuffix.size();
-  return ".~" + name.substr(0, kRoom) + ".";
+  name = name.substr(0, kRoom);
+  std::string path;
+  path.reserve(folder.size() + 1 + 2 + name.size() + 1 + tail.size());
+  path += folder;
+  add_to_path(path, ".~");
+  path += name;
+  path += '.';
+  path += tail;
+  return path;
 }
 
 // A symbolic link is followed to the file it names, so the link stays, when
@@ -98,7 +107,7 @@ AtomicReplacement::AtomicReplacement(const ReplacementTarget& found, FileSystem&
 
 void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders* swept) {
   std::string folder = folder_of(target_);
-  std::string name = name_of(target_);
+  std::string_view name = std::string_view(target_).substr(target_.rfind('/') + 1);
   // A device, a pipe or a folder would be swapped for a plain file.
   if (existing && st.type != FileType::kFile)
     fail("replace", target_,
@@ -112,9 +121,9 @@ void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders*
     file_ = OpenFile(files_, fd);
     unnamed_ = true;
     // ".~NAME.kestrel-tmp": one name for every replacement of the file.
-    temp_ = path_in(folder, temporary_prefix(name) + std::string(kSuffix.substr(1)));
+    temp_ = temporary_path(folder, name, kSuffix.substr(1));
   } else {
-    temp_ = path_in(folder, temporary_prefix(name) + std::to_string(files_.process_id()) + std::string(kSuffix));
+    temp_ = temporary_path(folder, name, std::to_string(files_.process_id()).append(kSuffix));
     create_named_temporary();
   }
   // The file keeps its owner and group where this process may give them (root

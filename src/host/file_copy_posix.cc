@@ -148,10 +148,12 @@ size_t read_start(int fd, char* buffer, size_t size, const std::string& path) {
 // cost a dozen calls for a file of a few bytes.
 bool same_contents(OpenFile& source_file, OpenFile& copy_file, const std::string& path) {
   int source = source_file.handle(), copy = copy_file.handle();
-  auto x = buffer_for(kSmall + 1), y = buffer_for(kSmall + 1);
-  size_t length = read_start(source, x.get(), kSmall + 1, path);
-  if (length <= kSmall)
-    return read_start(copy, y.get(), kSmall + 1, path) == length && std::memcmp(x.get(), y.get(), length) == 0;
+  // Kept for the next compare: a run compares a copy a tray.
+  thread_local std::unique_ptr<char[]> buffers = buffer_for(2 * (kSmall + 1));
+  char* x = buffers.get();
+  char* y = x + kSmall + 1;
+  size_t length = read_start(source, x, kSmall + 1, path);
+  if (length <= kSmall) return read_start(copy, y, kSmall + 1, path) == length && std::memcmp(x, y, length) == 0;
   struct stat a, b;
   if (fstat(source, &a) != 0 || fstat(copy, &b) != 0) fail_errno("read back", path, errno);
   if (a.st_size != b.st_size) return false;
