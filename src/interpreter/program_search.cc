@@ -73,19 +73,29 @@ std::optional<std::string> ProgramSearch::find(Drives& drives, const Environment
   if (name.find_first_of("\\/:") != std::string::npos) return find_at(drives, name);
   ++searches_;
   take_changes();
+  const std::vector<Folder*>& order = folders(drives, env);
+  if (missing_ && *missing_ == name) return std::nullopt;
   candidate_names(name, &candidates_);
   // A folder reached twice under two names (/bin and /usr/bin) holds nothing
   // new the second time.
   searched_.clear();
-  for (Folder* f : folders(drives, env)) {
+  bool entry_found = false;  // of a candidate, whether a program or not
+  for (Folder* f : order) {
     look(drives, *f);
     if (!f->is_folder) continue;
     if (std::find(searched_.begin(), searched_.end(), f->status.id) != searched_.end()) continue;
     searched_.push_back(f->status.id);
-    auto found = first_program(drives, f->path, candidates_,
-                               [&](const std::string& candidate) { return entry(drives, *f, candidate); });
+    auto found = first_program(drives, f->path, candidates_, [&](const std::string& candidate) {
+      auto kept = entry(drives, *f, candidate);
+      entry_found = entry_found || kept;
+      return kept;
+    });
     if (found) return found;
   }
+  // A file found that is not a program may become one without a change of
+  // names, which is all a watch tells of.
+  bool all_watched = std::all_of(order.begin(), order.end(), [](const Folder* f) { return f->watched && f->looked; });
+  if (!entry_found && all_watched) missing_ = name;
   return std::nullopt;
 }
 
@@ -116,6 +126,7 @@ const std::vector<ProgramSearch::Folder*>& ProgramSearch::folders(Drives& drives
     }
   }
   if (!changed) return order_;
+  missing_.reset();
   cwd_ = cwd;
   order_.clear();
   // A folder listed twice by one name is not even looked at again.
@@ -139,6 +150,7 @@ void ProgramSearch::take_changes() {
   watch_->changes([this](int number, std::string_view name) {
     auto watched = by_watch_.find(number);
     if (watched == by_watch_.end()) return;
+    missing_.reset();
     Folder& f = *watched->second;
     if (name.empty()) return forget(f);
     f.names_changed = true;
@@ -147,6 +159,7 @@ void ProgramSearch::take_changes() {
 }
 
 void ProgramSearch::forget(Folder& f) {
+  missing_.reset();
   if (f.watched) by_watch_.erase(*f.watched);
   f.watched.reset();
   f.looked = false;

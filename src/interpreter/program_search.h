@@ -83,6 +83,10 @@ class ProgramSearch {
   // The current directory of the last search, and the folders searched.
   std::string cwd_;
   std::vector<Folder*> order_;
+  // The name the last search found nowhere, while every folder it searched
+  // is watched and the watch has told of no change since: a run whose
+  // status screen names a program it does not have asks for it every tray.
+  std::optional<std::string> missing_;
   // A search's own lists, kept for the next one's use.
   std::vector<std::string> candidates_;
   std::vector<FileId> searched_;

@@ -107,6 +107,11 @@ TEST_F(SharedSearch, ANameToldAsChangedIsLookedUpAgain) {
   chmod((c / "TOOLS/Guard.Com").c_str(), 0644);
   EXPECT_EQ(looks(*search, "GUARD.COM", c / "TOOLS", &found), 2);  // its status and the check
   EXPECT_EQ(found, "");
+  EXPECT_EQ(search->find(drives, env, "GUARD.COM"), std::nullopt);
+  // Made a program again, with no name changed, it is found.
+  chmod((c / "TOOLS/Guard.Com").c_str(), 0755);
+  EXPECT_EQ(search->find(drives, env, "GUARD.COM"), c / "TOOLS/Guard.Com");
+  chmod((c / "TOOLS/Guard.Com").c_str(), 0644);
   // Removed.
   std::filesystem::remove(c / "TOOLS/Guard.Com");
   watch->change(c / "TOOLS", "Guard.Com");
