@@ -17,7 +17,9 @@ namespace {
 // Into the string already kept, whose storage a text that needs no cut
 // reuses: the slide check and the linear search note a place for each line.
 void keep_bounded(std::string& kept, std::string_view text) {
-  if (text.size() <= kMostShownCharacters)
+  if (text.empty())
+    kept.clear();  // most places have no piece
+  else if (text.size() <= kMostShownCharacters)
     kept.assign(text);
   else
     kept = bounded_piece(text);
@@ -94,9 +96,14 @@ std::string host_path_text(const RunState& s) {
 
 }  // namespace
 
+// The place's texts keep their room for the next place noted.
 void restore_default_message(Messages& m) {
   m.error_message = messages::kDefault;
-  m.where = {};
+  m.where.file.clear();
+  m.where.line = 0;
+  m.where.piece.clear();
+  m.where.host_path_of = HostPathOf::kFile;
+  m.where.hint.clear();
 }
 
 std::string message_line(const RunState& s) {

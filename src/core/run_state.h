@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/channels.h"
 #include "pc/command_runner.h"
@@ -43,7 +44,7 @@ enum class HostPathOf : unsigned char { kFile, kPiece, kSlide };
 // (empty for none). Each step records it as it goes and clears it with the
 // default message; the text form of a failure message carries it.
 // Every field has its initialiser, so a place written as {file, line} needs
-// no more.
+// no more; restore_default_message clears each field in its room.
 struct Whereabouts {
   std::string file{};
   int line = 0;
@@ -71,7 +72,8 @@ struct Services {
 // The place for messages: the message a failure now would show, and where
 // the run stands.
 struct Messages {
-  std::string error_message;
+  // One of the texts of core/messages.h, which last as long as the program.
+  std::string_view error_message;
   Whereabouts where;
 };
 
