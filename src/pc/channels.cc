@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "host/failure.h"
 
@@ -234,11 +235,15 @@ bool same_file_unchanged(const FileStatus& a, const FileStatus& b) {
 
 bool Channels::open_kept(int channel, const std::string& host_path) {
   Kept& kept = kept_[channel];
+  bool on_lock = std::exchange(kept.read_on_lock, false);
   if (!kept.bytes || kept.host_path != host_path) return false;
   // The look at the name the walk makes: a name gone, replaced or refused
   // is opened the usual way, which fails as it would have.
   FileStatus now;
-  if (!drives_.path_status(host_path, &now).ok() || !same_file_unchanged(now, kept.status)) {
+  const FileStatus* look = on_lock ? drives_.plain_look(host_path) : nullptr;
+  Status walked = look ? drives_.path_status_on(host_path, *look) : drives_.path_status(host_path, &now);
+  if (look) now = *look;
+  if (!walked.ok() || !same_file_unchanged(now, kept.status)) {
     kept = Kept{};
     return false;
   }
@@ -254,7 +259,7 @@ void Channels::keep(int channel, Open& open) {
   if (open.from_memory || !open.reader) return;
   Kept& kept = kept_[channel];
   if (open.may_keep && open.reader->whole())
-    kept = Kept{open.host_path, *open.status, open.reader->whole()};
+    kept = Kept{open.host_path, *open.status, open.reader->whole(), open.borrowed != nullptr};
   else if (kept.host_path == open.host_path)
     kept = Kept{};
 }
@@ -267,6 +272,7 @@ void Channels::open_for_reading(int channel, std::string_view dos_path, std::opt
 
 bool Channels::open_unread(int channel, std::string_view dos_path, const FileLock::Unread& unread) {
   if (is_open(channel)) fail("file channel already open");
+  kept_[channel].read_on_lock = false;
   std::string host = drives_.host_path(dos_path);
   const FileStatus* look = drives_.plain_look(host);
   if (host != unread.path || !look || look->id != unread.status.id || unread.status.type != FileType::kFile ||

@@ -150,6 +150,10 @@ class Channels {
     std::string host_path;
     FileStatus status;
     std::shared_ptr<const std::string> bytes;
+    // Read on the open file a lock was taken on just after the look at the
+    // name that found that file: at the channel's next opening, that look,
+    // a few microseconds old, stands for the one the opening would make.
+    bool read_on_lock = false;
   };
   struct Open {
     OpenFile file;

@@ -412,6 +412,45 @@ TEST(ChannelsUnread, TheLocksOpenFileIsReadWhereItIsTheFileTheNameLeadsTo) {
   }
 }
 
+// The opening right after the reading of the lock's open file takes the
+// look at the name made just before the lock, a few microseconds old, for
+// its own; the openings after it look at the name again, so a file another
+// program rewrites after that first reopening is still read anew.
+TEST(ChannelsUnread, TheOpeningAfterTheLocksReadingTakesTheLookBeforeTheLock) {
+  using Fake = test::FakeFileSystem;
+  for (bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten ? "rewritten before the third opening" : "unchanged");
+    ScratchDir dir;
+    dir.write("T.TRY", "A1\r\nB1\r\n");
+    let_times_settle();
+    Fake files;
+    Drives drives("C=" + dir.path(), dir.path(), files);
+    Channels channels(drives);
+    Drives::TrayRecord record(drives);
+    std::string host = drives.host_path("C:\\T.TRY");
+    FileLock lock(files);
+    ASSERT_EQ(lock.try_take(host, true), FileLock::Attempt::kTaken);
+    auto read_all = [&](std::optional<FileLock::Unread> unread) {
+      channels.open_for_reading(2, "C:\\T.TRY", std::move(unread));
+      std::vector<std::string> lines;
+      std::string line;
+      while (channels.read_line_if_any(2, line)) lines.push_back(line);
+      channels.close(2);
+      return lines;
+    };
+    auto looks = [&] { return files.count(Fake::kLinkStatus, "/T.TRY") + files.count(Fake::kStatus, "/T.TRY"); };
+    EXPECT_EQ(read_all(lock.take_unread()), (std::vector<std::string>{"A1", "B1"}));
+    int before = looks();
+    EXPECT_EQ(read_all(std::nullopt), (std::vector<std::string>{"A1", "B1"}));
+    EXPECT_EQ(looks(), before) << "the look before the lock stands";
+    if (rewritten) dir.write("T.TRY", "A2\r\nB2\r\n");
+    EXPECT_EQ(read_all(std::nullopt), rewritten ? (std::vector<std::string>{"A2", "B2"})
+                                                 : (std::vector<std::string>{"A1", "B1"}));
+    EXPECT_EQ(looks(), before + 1);
+    EXPECT_EQ(files.count(Fake::kOpen, "/T.TRY"), rewritten ? 1 : 0);
+  }
+}
+
 // The lines of a kept file are the lines of the file, read from memory.
 TEST_F(ChannelsTest, LinesReadFromMemoryAreTheFilesLines) {
   const std::string cases[] = {

@@ -347,6 +347,10 @@ void Drives::check_replaced_path(const std::string& host_path) {
     fail("follow", host_path, status);
 }
 
+Status Drives::path_status_on(const std::string& host_path, const FileStatus& look) {
+  return name_status(host_path, 0, nullptr, &look);
+}
+
 Status Drives::path_status(const std::string& host_path, FileStatus* own) { return name_status(host_path, 0, own); }
 
 Status Drives::open_checked(const std::string& host_path, OpenMode mode, OpenFile* file) {

@@ -103,6 +103,9 @@ class Drives {
   // name made a link since is replaced itself, and what it leads to is not
   // touched.
   void check_replaced_path(const std::string& host_path);
+  // path_status where `look`, a look at the name that found no link there
+  // (plain_look), stands for the walk's own.
+  Status path_status_on(const std::string& host_path, const FileStatus& look);
   // Whether check_path would pass, without a failure. `own`, when given,
   // gets the status of the name itself (a link's own) where the walk found
   // one there, and is left as it is where it found nothing.

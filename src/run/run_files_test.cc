@@ -355,7 +355,8 @@ TEST(RunLookups, ATraysReplacementsCheckTheirFilesNotTheirFolders) {
 // Each tray opens and reads its tray file once, though it locks it and its
 // steps open it three times: the first reading reads the open file the lock
 // was taken on, and the later openings take what it read, while the look at
-// the name each makes finds the file unchanged. A tray file another program
+// the name each makes finds the file unchanged (the first of them takes the
+// look made just before the lock). A tray file another program
 // rewrites between two of those openings is read anew.
 TEST(RunOpens, EachTrayReadsItsTrayFileOnceUnlessAnotherProgramChangesIt) {
   if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
