@@ -4,6 +4,7 @@
 #include "config/slide_tray_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -38,17 +39,26 @@ std::string folder_to_enter(const std::string& tray_directory) {
 namespace {
 
 // The length of `line` up to and with its last comma, or 0. Eight bytes at a
-// time from the end, then byte by byte within the eight that hold it: a plain
-// loop took a tenth of the time a tray of 32,000 slides costs a run, and
-// rfind twice that.
+// time from the end, the last comma among them told by its bit, then byte by
+// byte over the fewer than eight left at the start: a plain loop took a
+// tenth of the time a tray of 32,000 slides costs a run, and rfind twice
+// that.
 size_t through_last_comma(std::string_view line) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kCommas = kOnes * ',';
+  constexpr uint64_t kHighs = 0x8080808080808080u, kCommas = 0x0101010101010101u * ',';
   size_t after = line.size();
   for (; after >= 8; after -= 8) {
     uint64_t word;
     std::memcpy(&word, line.data() + after - 8, 8);
     uint64_t x = word ^ kCommas;  // a zero byte where a comma was
-    if ((x - kOnes) & ~x & kHighs) break;
+    // The high bit of each byte that is zero, and of no other: a byte's
+    // low seven bits added to 7Fh carry into its own high bit only.
+    uint64_t commas = ~(((x & ~kHighs) + ~kHighs) | x | ~kHighs);
+    if (commas == 0) continue;
+    // The bytes are in memory order, so the highest bit is the last comma.
+    // (Only on a little-endian machine: on others, the byte loop below.)
+    if constexpr (std::endian::native == std::endian::little)
+      return after - 8 + static_cast<size_t>(63 - std::countl_zero(commas)) / 8 + 1;
+    break;
   }
   while (after > 0 && line[after - 1] != ',') --after;
   return after;

@@ -754,27 +754,15 @@ std::optional<std::string> Drives::find_name(const std::string& host_dir, std::s
   return std::string(found);
 }
 
-bool Drives::find_name(const std::string& host_dir, std::string_view name, std::string& found) {
-  std::string_view view;
-  if (!look_up_name(host_dir, nullptr, name, &view)) return false;
-  found.assign(view);
-  return true;
-}
-
-bool Drives::find_name(Folder folder, std::string_view name, std::string& found) {
+bool Drives::find_name(Folder folder, std::string_view name, std::string_view* found) {
   // A name found as written in a folder the live Snapshot has read, as
   // look_up_name finds it there, without its steps: the slide check's
   // usual answer.
   const Listing& listing = *folder.listing_;
   if (snapshot_ != 0 && listing.snapshot == snapshot_ && name.size() <= kLongestHostName &&
-      !is_temporary_name(name) && listing.index.has(name)) {
-    found.assign(name);
-    return true;
-  }
-  std::string_view view;
-  if (!look_up_name(folder.host_dir(), folder.listing_, name, &view)) return false;
-  found.assign(view);
-  return true;
+      !is_temporary_name(name) && listing.index.has(name))
+    return *found = name, true;
+  return look_up_name(folder.host_dir(), folder.listing_, name, found);
 }
 
 bool Drives::look_up_name(const std::string& host_dir, Listing* known, std::string_view name,

@@ -240,10 +240,10 @@ class Drives {
   // otherwise the name less its trailing blanks, otherwise the first
   // case-blind match of that, otherwise nothing.
   std::optional<std::string> find_name(const std::string& host_dir, std::string_view name);
-  // The same into `found`, whose storage it reuses; false, with `found` as
-  // it was, where there is none.
-  bool find_name(const std::string& host_dir, std::string_view name, std::string& found);
-  bool find_name(Folder folder, std::string_view name, std::string& found);
+  // The same in `folder`, as a view of `name` itself or of the names read
+  // of the folder, good until the next lookup or change there: false, with
+  // `found` as it was, where there is none.
+  bool find_name(Folder folder, std::string_view name, std::string_view* found);
 
   // As find_name, from one pass over the folder that keeps only the answer,
   // which is remembered until the folder changes: for folders searched for

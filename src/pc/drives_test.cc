@@ -538,12 +538,12 @@ TEST(Drives, AFolderAnswersAsItsPath) {
     Drives by_path("C=" + c.path(), c.path(), by_path_files), by_folder("C=" + c.path(), c.path(), by_folder_files);
     Drives::Snapshot path_snapshot(by_path), folder_snapshot(by_folder);
     Drives::Folder folder = by_folder.folder(c.path());
-    std::string found;
+    std::string_view found;
     if (read_first) {
       for (int i = 0; i < 200; ++i) {
         std::string name = "F" + std::to_string(i) + ".GIF";
         EXPECT_EQ(by_path.find_name(c.path(), name), name);
-        EXPECT_TRUE(by_folder.find_name(folder, name, found));
+        EXPECT_TRUE(by_folder.find_name(folder, name, &found));
       }
     }
     for (size_t i = 0; i < asked.size(); ++i) {
@@ -554,7 +554,7 @@ TEST(Drives, AFolderAnswersAsItsPath) {
       }
       std::optional<std::string> answer = by_path.find_name(c.path(), asked[i]);
       found = "what was there before";
-      bool any = by_folder.find_name(folder, asked[i], found);
+      bool any = by_folder.find_name(folder, asked[i], &found);
       EXPECT_EQ(any, answer.has_value());
       EXPECT_EQ(found, answer.value_or("what was there before"));
       if (answer) {

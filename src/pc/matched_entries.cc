@@ -55,7 +55,7 @@ void match_entries(Drives& drives, std::string_view pattern, MatchedEntries& out
   std::string_view meant = without_trailing_blanks(name);
   bool literal = !meant.empty() && (bare || !has_wildcards(meant)) && meant.back() != '.';
   if (literal) {
-    if (!drives.find_name(out.folder, name, out.names.emplace_back())) out.names.pop_back();
+    if (std::string_view found; drives.find_name(out.folder, name, &found)) out.names.emplace_back(found);
     return;
   }
   drives.check_path(out.host_dir);  // a folder reached through a link the rule refuses is not listed
