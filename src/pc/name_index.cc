@@ -19,41 +19,53 @@ uint64_t mixed(uint64_t h, uint64_t word) {
   return h ^ (h >> 31);
 }
 
+uint64_t word_at(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
 // A hash of the bytes with bit 5 set in each, less its lowest bit, made
 // eight bytes at a time (a byte at a time, each waiting on the last one's
 // multiplication, was a tenth of the check of a tray of 32,000 slides).
 // Names equal but for the letter case of a to z hash alike, and so do a few
 // that are not ("@" and "`"), which a lookup tells apart as it does any two
 // names of one hash: setting the bit costs one step, making a to z upper
-// case a dozen. `nul`, when given, is set when a byte is NUL.
-uint32_t caseless_key(std::string_view name, bool* nul = nullptr) {
-  uint64_t h = name.size() * 0x9e3779b97f4a7c15u;
-  const char* at = name.data();
-  size_t left = name.size();
+// case a dozen. With `kNul`, `nul` is set when a byte is NUL. Inline, with
+// the name's usual size first: the call and the loop cost as much as the
+// hash of a name of 8 to 16 bytes.
+template <bool kNul>
+[[gnu::always_inline]] inline uint32_t caseless_key_of(std::string_view name, bool* nul) {
+  const size_t n = name.size();
+  uint64_t h = n * 0x9e3779b97f4a7c15u;
   uint64_t zero = 0;
-  for (; left >= 8; at += 8, left -= 8) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    zero |= (word - kOnes) & ~word & kHighs;
-    h = mixed(h, (word | kCaseBits));
-  }
-  if (left > 0 && name.size() >= 8) {
-    // The last eight bytes, some of them mixed in already.
-    uint64_t word;
-    std::memcpy(&word, name.data() + name.size() - 8, 8);
-    zero |= (word - kOnes) & ~word & kHighs;
-    h = mixed(h, (word | kCaseBits));
-  } else if (left > 0) {
-    uint64_t word = 0;
-    for (size_t i = 0; i < left; ++i) {
-      zero |= at[i] == 0;
-      word |= uint64_t{static_cast<uint8_t>(at[i])} << (8 * i);
+  auto mix = [&](uint64_t word) {
+    if constexpr (kNul) zero |= (word - kOnes) & ~word & kHighs;
+    h = mixed(h, word | kCaseBits);
+  };
+  if (n >= 8 && n <= 16) {
+    mix(word_at(name.data()));
+    if (n > 8) mix(word_at(name.data() + n - 8));  // some of its bytes mixed in already
+  } else {
+    const char* at = name.data();
+    size_t left = n;
+    for (; left >= 8; at += 8, left -= 8) mix(word_at(at));
+    if (left > 0 && n >= 8) {
+      mix(word_at(name.data() + n - 8));  // the last eight bytes, some of them mixed in already
+    } else if (left > 0) {
+      uint64_t word = 0;
+      for (size_t i = 0; i < left; ++i) {
+        if constexpr (kNul) zero |= at[i] == 0;
+        word |= uint64_t{static_cast<uint8_t>(at[i])} << (8 * i);
+      }
+      h = mixed(h, word | kCaseBits);
     }
-    h = mixed(h, (word | kCaseBits));
   }
-  if (nul) *nul = zero != 0;
+  if constexpr (kNul) *nul = zero != 0;
   return static_cast<uint32_t>(h >> 32) & ~1u;
 }
+
+uint32_t caseless_key(std::string_view name) { return caseless_key_of<false>(name, nullptr); }
 
 // Two thirds full when made for what it is to hold, three quarters at the
 // most as names come: at three quarters a lookup in 32,000 names passed six
@@ -105,7 +117,7 @@ void NameIndex::add(std::string_view name) {
   Slot& slot = waiting_slots_[waiting_++];
   slot = Slot{};
   bool nul;
-  slot.key = caseless_key(name, &nul);
+  slot.key = caseless_key_of<true>(name, &nul);
   if (!name.empty() && name.size() <= kKeptBytes && !nul) {
     std::memcpy(slot.bytes, name.data(), name.size());
   } else {
@@ -117,41 +129,14 @@ void NameIndex::add(std::string_view name) {
   __builtin_prefetch(&slots_[start(slot.key & ~1u)], 1);
 }
 
-NameIndex::Expected NameIndex::words_of(std::string_view name) {
-  Expected words;
-  size_t n = name.size();
-  if (n > 16) return words;  // not kept
-  words.size = n;
-  if (n >= 8) {
-    std::memcpy(&words.first, name.data(), 8);
-    std::memcpy(&words.last, name.data() + n - 8, 8);
-  } else {
-    for (size_t i = 0; i < n; ++i) words.first |= uint64_t{static_cast<uint8_t>(name[i])} << (8 * i);
-  }
-  return words;
-}
-
 void NameIndex::expect(std::string_view name) const {
-  if (slots_.empty()) return;
-  expected_last_ ^= 1;
-  Expected& kept = expected_[expected_last_];
-  kept = words_of(name);
-  kept.key = caseless_key(name);
-  __builtin_prefetch(&slots_[start(kept.key)]);
-}
-
-uint32_t NameIndex::key_of(std::string_view name) const {
-  Expected words = words_of(name);
-  for (const Expected& kept : expected_)
-    if (words.size != kNotKept && kept.size == words.size && kept.first == words.first && kept.last == words.last)
-      return kept.key;
-  return caseless_key(name);
+  if (!slots_.empty()) __builtin_prefetch(&slots_[start(caseless_key(name))]);
 }
 
 bool NameIndex::has(std::string_view name) const {
   settle();
   if (count_ == 0) return false;
-  uint32_t key = key_of(name);
+  uint32_t key = caseless_key(name);
   for (size_t at = start(key); !empty(slots_[at]); at = next(at))
     if (holds(slots_[at], key, name)) return true;
   return false;
@@ -161,7 +146,7 @@ NameIndex::Found NameIndex::find(std::string_view name) const {
   settle();
   Found found;
   if (count_ == 0) return found;
-  uint32_t key = key_of(name);
+  uint32_t key = caseless_key(name);
   for (size_t at = start(key); !empty(slots_[at]); at = next(at)) {
     const Slot& slot = slots_[at];
     if ((slot.key & ~1u) != key) continue;

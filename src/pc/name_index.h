@@ -2,11 +2,12 @@
 // set aside, for the lookups of the drive table: whether a name is in the
 // folder as written, and which name it matches ignoring case. An open
 // addressing table, hashed alike for names that differ only in letter case,
-// without an upper-case copy of them. The table holds the names themselves: a short name's
-// bytes in its slot, so that a lookup in a large folder touches one place in
-// memory (a second place, in an order unrelated to the table's, was a cache
-// miss that took a fifth of the time of a run over 32,000 names), and no list
-// of the names beside it, whose pages cost as much again as the table's.
+// without an upper-case copy of them. The table holds the names themselves:
+// a short name's bytes in its slot, so that a lookup in a large folder
+// touches one place in memory (a second place, in an order unrelated to the
+// table's, was a cache miss that took a fifth of the time of a run over
+// 32,000 names), and no list of the names beside it, whose pages cost as
+// much again as the table's.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +39,7 @@ class NameIndex {
   // Whether `name` itself is among the names: find's `exact`, which stops at
   // the name rather than pass every slot that may match it ignoring case.
   bool has(std::string_view name) const;
-  // Asks for the memory a lookup of `name` starts at, ahead of it. The
-  // hashes of the last two names expected are kept for their lookups, which
-  // then make none: the slide check expects the next slide before it looks
-  // up this one, and hashed each name twice.
+  // Asks for the memory a lookup of `name` starts at, ahead of it.
   void expect(std::string_view name) const;
   // Every name, in no particular order.
   std::vector<std::string> names() const;
@@ -86,26 +84,12 @@ class NameIndex {
     if (waiting_ > 0) put_waiting();
   }
   void put_waiting() const;
-  // The hash of `name`: the one expect made, where it was for this name.
-  uint32_t key_of(std::string_view name) const;
   std::vector<Slot, TableAllocator<Slot>> slots_;  // many, read in no order
   std::vector<std::string> long_names_;
   size_t count_ = 0;  // in the slots
   static constexpr size_t kAhead = 8;
   mutable Slot waiting_slots_[kAhead];
   mutable size_t waiting_ = 0;
-  // A name of up to 16 bytes as two words that tell it from any other of
-  // its length (they overlap for fewer than 16), compared in two steps
-  // where a copy of the name and its comparison took as long as its hash.
-  struct Expected {
-    uint64_t first = 0, last = 0;
-    size_t size = kNotKept;
-    uint32_t key = 0;
-  };
-  static constexpr size_t kNotKept = ~size_t{0};
-  static Expected words_of(std::string_view name);
-  mutable Expected expected_[2];  // the names expect was last asked for, and their hashes
-  mutable size_t expected_last_ = 0;
 };
 
 }  // namespace kestrel

@@ -102,9 +102,9 @@ TEST(NameIndex, OnlyAToZFoldAtEveryPlace) {
   }
 }
 
-// A name expected ahead keeps its hash for its lookup: every lookup,
-// expected or not, after names that share its length and its first or last
-// eight bytes, answers as one in an index never told what comes.
+// Names expected ahead change no answer: every lookup, expected or not,
+// after names that share its length and its first or last eight bytes,
+// answers as one in an index never told what comes.
 TEST(NameIndex, ANameExpectedAheadIsAnsweredAsAnyOther) {
   std::vector<std::string> names = {"ABCDEFGHIJKL.GIF", "ABCDEFGHIJKL.GIG", "XBCDEFGHIJKL.GIF", "ABCDEFGHIJKLM.GIF",
                                     "ABCDEFGH",         "ABCDEFGHI",        "AB",               "A.GIF",
