@@ -70,7 +70,10 @@ bool has_comma(std::string_view line) { return std::memchr(line.data(), ',', lin
 bool read_searched_lines(RunState& s, std::string_view name, int& line, Whereabouts& aside, bool& searched) {
   int read = 0;
   bool stopped = s.channels.read_lines_until(kTrayChannel, s.chosen_slide, read, [&](std::string_view text) {
-    return !has_comma(text) || is_line_of(text, name);
+    // A comma just after a name as long as the one sought, as in most trays,
+    // tells the line has one without a search for it.
+    if (text.size() > name.size() && text[name.size()] == ',') return is_line_of(text, name);
+    return !has_comma(text);
   });
   line += read;
   searched = read > 0;
