@@ -105,6 +105,20 @@ AtomicReplacement::AtomicReplacement(const ReplacementTarget& found, FileSystem&
   start(found.exists, found.status, swept);
 }
 
+// A new file gets its folder's owner and group for new files (the process's
+// user; its group, or the folder's where the folder or its file system gives
+// that), asked of the first one made there this run: a replaced file that
+// has them already, as the run's own files have, keeps them without a call.
+void AtomicReplacement::keep_owner(const std::string& folder, const FileStatus& st, SweptFolders* swept) {
+  const SweptFolders::Owner* made = swept ? swept->new_file_owner(folder) : nullptr;
+  if (FileStatus mine; !made && swept && files_.file_status(file_.handle(), &mine).ok()) {
+    swept->note_new_file_owner(folder, {mine.owner, mine.group});
+    made = swept->new_file_owner(folder);
+  }
+  if (made && made->owner == st.owner && made->group == st.group) return;
+  files_.set_owner(file_.handle(), st.owner, st.group);
+}
+
 void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders* swept) {
   std::string folder = folder_of(target_);
   std::string_view name = std::string_view(target_).substr(target_.rfind('/') + 1);
@@ -129,7 +143,7 @@ void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders*
   // The file keeps its owner and group where this process may give them (root
   // may, a user only their own), so root replacing a user's file leaves it
   // the user's. Before the permissions: a change of owner drops the set-id bits.
-  if (existing) files_.set_owner(file_.handle(), st.owner, st.group);
+  if (existing) keep_owner(folder, st, swept);
   // A new file gets the usual permissions under the process's umask.
   files_.set_permissions(file_.handle(), existing ? st.permissions : files_.new_file_permissions());
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,14 +31,30 @@ bool is_temporary_name(std::string_view name);
 // interpreter's): a run replaces a file in the same folder for every tray,
 // and reading a large folder every time would make a long run slow in the
 // square of its trays.
+//
+// It also keeps, for each folder, the owner and group that the first new
+// file the run made there got, so that a replaced file that has them
+// already needs no change of owner.
 class SweptFolders {
  public:
   bool has(const std::string& folder) const { return swept_.count(folder) != 0; }
   // True the first time `folder` is named, when it is to be swept.
   bool first_time(const std::string& folder) { return swept_.insert(folder).second; }
 
+  struct Owner {
+    uint32_t owner = 0;
+    uint32_t group = 0;
+  };
+  // What a new file got in `folder`; null before one was noted there.
+  const Owner* new_file_owner(const std::string& folder) const {
+    auto found = new_file_owners_.find(folder);
+    return found == new_file_owners_.end() ? nullptr : &found->second;
+  }
+  void note_new_file_owner(const std::string& folder, Owner owner) { new_file_owners_.emplace(folder, owner); }
+
  private:
   std::set<std::string> swept_;
+  std::map<std::string, Owner> new_file_owners_;
 };
 
 // Removes, of the temporaries `temporaries` just read in `folder`, those left
@@ -109,6 +126,7 @@ class AtomicReplacement {
 
  private:
   void start(bool existing, const FileStatus& st, SweptFolders* swept);
+  void keep_owner(const std::string& folder, const FileStatus& st, SweptFolders* swept);
   void link_unnamed();
   void create_named_temporary();
 

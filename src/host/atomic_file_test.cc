@@ -91,6 +91,49 @@ TEST(AtomicReplacement, SweepsADeadRunsLeftoversOnceARun) {
   EXPECT_EQ(dir.read("A.TXT"), "three");
 }
 
+// A replaced file keeps its owner and group. Where it has those a new file
+// gets in its folder, as the run's own files have, no change of owner is
+// made: what a new file gets there is asked of the first one made there in
+// the run. Where the folder gives its new files another group (set-group-ID,
+// a group not the run's), or the file is another user's, the file is given
+// back its own.
+TEST(AtomicReplacement, KeepsTheOwnerAndGroupAndChangesThemOnlyWhereANewFileDiffers) {
+  test::ScratchDir dir;
+  dir.mkdir("MINE");
+  dir.write("MINE/A.TXT", "a");
+  dir.write("MINE/B.TXT", "b");
+  Fake files;
+  SweptFolders swept;
+  for (const char* name : {"MINE/A.TXT", "MINE/B.TXT", "MINE/A.TXT"}) replace_file(dir / name, "new", files, &swept);
+  EXPECT_EQ(files.count(Fake::kSetOwner), 0);
+  EXPECT_EQ(files.count(Fake::kFileStatus), 1) << "asked once for the folder";
+  EXPECT_EQ(dir.read("MINE/B.TXT"), "new");
+  replace_file(dir / "MINE/A.TXT", "again", files);
+  EXPECT_EQ(files.count(Fake::kSetOwner), 1) << "without a run's memory of the folder, as before";
+
+  if (geteuid() != 0) return;  // only root may give files and folders away
+  constexpr uid_t kOther = 65534;
+  constexpr gid_t kOtherGroup = 65533;
+  struct stat st {};
+  dir.mkdir("SETGID");
+  ASSERT_EQ(chown((dir / "SETGID").c_str(), geteuid(), kOtherGroup), 0);
+  ASSERT_EQ(chmod((dir / "SETGID").c_str(), 02755), 0);
+  dir.write("SETGID/A.TXT", "a");  // made before the set-group-ID bit counts: the run's own group
+  ASSERT_EQ(chown((dir / "SETGID/A.TXT").c_str(), geteuid(), getegid()), 0);
+  dir.write("MINE/THEIRS.TXT", "t");
+  ASSERT_EQ(chown((dir / "MINE/THEIRS.TXT").c_str(), kOther, kOtherGroup), 0);
+  for (const char* name : {"SETGID/A.TXT", "SETGID/A.TXT", "MINE/THEIRS.TXT"}) {
+    SCOPED_TRACE(name);
+    struct stat before {};
+    ASSERT_EQ(stat((dir / name).c_str(), &before), 0);
+    replace_file(dir / name, "replaced", files, &swept);
+    ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, before.st_uid);
+    EXPECT_EQ(st.st_gid, before.st_gid);
+    EXPECT_EQ(dir.read(name), "replaced");
+  }
+}
+
 // The replacement made right after replaceable takes what it found: the
 // file behind a link, the permission bits to keep, and whether there is a
 // file at all. A name that is no link is looked at once, by its own status.

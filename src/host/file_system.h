@@ -128,6 +128,8 @@ class FileSystem : public Clock {
   // The status the open of `fd` for reading found the file in, while it is
   // open, where the host keeps it; false where it does not.
   virtual bool status_at_open(int /*fd*/, FileStatus* /*out*/) { return false; }
+  // The status of the file open on `fd`; a failure where the host does not tell.
+  virtual Status file_status(int /*fd*/, FileStatus* /*out*/) { return Status::of(std::errc::function_not_supported); }
   // Reads up to `size` bytes; 0 in `*got` at the end of the file.
   virtual Status read(int fd, char* buffer, size_t size, size_t* got) = 0;
   // Writes every byte, across short writes.

@@ -212,6 +212,13 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
+  Status file_status(int fd, FileStatus* out) override {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return from_errno();
+    *out = to_status(st);
+    return {};
+  }
+
   Status open_stream(const std::string& path, StreamMode mode, int* fd) override {
     struct stat st;
     if (mode != StreamMode::kInput && ::stat(path.c_str(), &st) == 0 && read_only(st))

@@ -22,7 +22,7 @@ class FakeFileSystem : public FileSystem {
     kStatus, kLinkStatus, kNameExists, kReadFolder, kReadLink, kCheckWritable, kCheckExecutable, kRemove,
     kRename, kChangeDirectory, kOpen, kOpenStream, kRead, kWrite, kFlush, kClose, kHeld,
     kCreateUnnamed, kNameUnnamed, kCreatePrivate, kSetPermissions, kSetOwner, kSleep, kOpenToLock, kLock, kFreeBytes,
-    kRecordLock, kWorkingDirectory,
+    kRecordLock, kWorkingDirectory, kFileStatus,
   };
   struct Call {
     Op op;
@@ -210,6 +210,10 @@ class FakeFileSystem : public FileSystem {
     if (Status s = check({kCreatePrivate, path}); !s.ok()) return s;
     Status s = real_.create_private(path, fd);
     return opened(path, s, *fd);
+  }
+  Status file_status(int fd, FileStatus* out) override {
+    if (Status s = check(on(kFileStatus, fd)); !s.ok()) return s;
+    return real_.file_status(fd, out);
   }
   Status set_owner(int fd, uint32_t owner, uint32_t group) override {
     if (Status s = check(on(kSetOwner, fd)); !s.ok()) return s;
