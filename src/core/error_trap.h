@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,11 +86,13 @@ void retry_covered(RunState& s, Operation&& operation) {
 
 // The bracket of every local trap: `trap` becomes the active trap, the
 // operation runs as retry_covered runs it, and the default trap is active
-// again once it has succeeded. `task` says in plain words what the trap's
-// handling does, for the unhandled-failure report.
+// again once it has succeeded. `task`, its pieces joined, says in plain
+// words what the trap's handling does, for the unhandled-failure report; it
+// is joined in the room the last one left, as a run covers some operations
+// once a tray.
 template <class Operation>
-void retry_under_trap(RunState& s, Trap trap, std::string task, Operation&& operation) {
-  s.trap_task = std::move(task);
+void retry_under_trap(RunState& s, Trap trap, std::initializer_list<std::string_view> task, Operation&& operation) {
+  for (std::string_view piece : task) s.trap_task.append(piece);
   install_trap(s, trap);
   retry_covered(s, operation);
   install_trap(s, default_trap);

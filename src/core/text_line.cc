@@ -1,5 +1,7 @@
 #include "core/text_line.h"
 
+#include <algorithm>
+
 #include "host/write_all.h"
 #include "pc/shown_text.h"
 
@@ -49,11 +51,15 @@ std::string bounded_join(std::initializer_list<std::string_view> parts) {
   // No character takes more than four bytes, so this many bytes hold every
   // character shown and one more, which brings the mark.
   constexpr size_t kEnough = 4 * kMostShownCharacters + 4;
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
   std::string joined;
+  joined.reserve(std::min(size, kEnough));
   for (std::string_view part : parts) {
     if (joined.size() >= kEnough) break;
     joined.append(part.substr(0, kEnough - joined.size()));
   }
+  if (joined.size() <= kMostShownCharacters) return joined;  // as bounded_piece would give it
   return bounded_piece(joined);
 }
 

@@ -57,15 +57,20 @@ bool became_folder(RunState& s, const std::string& host, uint64_t changes_before
 }  // namespace
 
 CopyCommand copy_command(const TrayWork& tray, const std::string& slide) {
-  std::string source = tray.tray_directory + "\\" + slide;
+  // Each made in one string: the run makes them once a tray.
+  std::string source;
+  source.reserve(tray.tray_directory.size() + 1 + slide.size());
+  source.append(tray.tray_directory).append("\\").append(slide);
   const std::string& destination = tray.destination;
   CopyCommand copy;
   // "COPY /Y /V ", the source, a blank, the destination, " > NUL"; the
   // quotes are not counted. A line that may not run is not made: a name
   // may be megabytes long.
   copy.counted_length = 11 + source.size() + 1 + destination.size() + 6;
-  if (copy.counted_length <= kMaxCommandLine)
-    copy.line = "COPY /Y /V \"" + source + "\" \"" + destination + "\" > NUL";
+  if (copy.counted_length <= kMaxCommandLine) {
+    copy.line.reserve(copy.counted_length + 4);
+    copy.line.append("COPY /Y /V \"").append(source).append("\" \"").append(destination).append("\" > NUL");
+  }
   copy.what = bounded_join({source, " to ", destination});
   copy.quotable = fits_in_quotes(source) && fits_in_quotes(destination);
   return copy;
@@ -95,7 +100,7 @@ void probe_destination(RunState& s, std::string_view path) {
   start_waiting(s);
   // The destination line names it.
   note_place(s, s.tray_path, 1, path, HostPathOf::kPiece);
-  retry_under_trap(s, destination_busy_trap, "showing the wait message", [&] {
+  retry_under_trap(s, destination_busy_trap, {"showing the wait message"}, [&] {
     try {
       open_destination(s, path);
     } catch (const Failure& failure) {
@@ -105,7 +110,7 @@ void probe_destination(RunState& s, std::string_view path) {
       throw;
     }
   });
-  retry_under_trap(s, destination_busy_trap, "showing the wait message",
+  retry_under_trap(s, destination_busy_trap, {"showing the wait message"},
                    [&] { s.channels.close(kDestinationChannel); });
   restore_default_message(s);
 }

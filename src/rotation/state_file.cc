@@ -62,7 +62,11 @@ Status state_file_replaceable(RunState& s) {
 }
 
 std::string state_file_path_of(const TrayWork& tray) {
-  return tray.tray_directory + "\\" + state_file_stem(tray.tray_file_name) + ".DAT";
+  std::string stem = state_file_stem(tray.tray_file_name);
+  std::string path;
+  path.reserve(tray.tray_directory.size() + 1 + stem.size() + 4);  // made twice a tray
+  path.append(tray.tray_directory).append("\\").append(stem).append(".DAT");
+  return path;
 }
 
 void name_state_file(RunState& s) {
@@ -93,7 +97,7 @@ void open_state_file(RunState& s) {
   bool missing = plain && plain->kind == ErrorKind::kNotFound;
   if (!missing && !s.drives.path_status(s.drives.host_path(s.state_file_path)).ok())
     fail_with_message(s, messages::kUpdateState);
-  retry_under_trap(s, state_file_missing_trap, "creating the state file " + s.state_file_path,
+  retry_under_trap(s, state_file_missing_trap, {"creating the state file ", s.state_file_path},
                    [&] { s.channels.open_for_reading(kStateChannel, s.state_file_path); });
   restore_default_message(s);
 }
