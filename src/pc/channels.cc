@@ -28,10 +28,21 @@ LineReader::LineReader(std::shared_ptr<const std::string> bytes)
   pos_ = byte_order_mark(data_, length_);
 }
 
+namespace {
+
+// The buffer of the last reader that ended, for the next one.
+thread_local std::unique_ptr<char[]> spare_buffer;
+
+}  // namespace
+
+LineReader::~LineReader() {
+  if (buffer_ && !spare_buffer) spare_buffer = std::move(buffer_);
+}
+
 int LineReader::refill() {
   while (pos_ == length_) {  // again when the first read held only a byte-order mark
     if (exhausted_ || !file_) return -1;
-    if (!buffer_) buffer_.reset(new char[kChunk + 1]);
+    if (!buffer_) buffer_ = spare_buffer ? std::move(spare_buffer) : std::unique_ptr<char[]>(new char[kChunk + 1]);
     size_t n = 0;
     if (Status status = file_->read(buffer_.get(), kChunk, &n); !status.ok()) fail("read", "", status);
     buffer_[n] = '\0';  // so that read_line's strcspn stops at the end

@@ -33,6 +33,11 @@ class LineReader {
   explicit LineReader(OpenFile& file, std::optional<uint64_t> size = std::nullopt) : file_(&file), size_(size) {}
   // Reads `bytes`, a whole file's content kept from an earlier reading.
   explicit LineReader(std::shared_ptr<const std::string> bytes);
+  // Its buffer is kept for the next reader: a channel is opened several
+  // times a tray.
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
   // No byte left, or the next byte is 1Ah.
   bool at_end();
   // Reading when no line is left is a failure.
