@@ -20,14 +20,27 @@ std::optional<std::string_view> Environment::value_in(std::string_view entry, st
 }
 
 std::optional<std::string> Environment::get(std::string_view name) const {
-  // The entries that cannot set `name` are passed over without a call: a
-  // run asks for COMSPEC and PATH at each of its commands, among some fifty
-  // entries.
-  for (const std::string& entry : entries_) {
-    if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
-    if (auto value = value_in(entry, name)) return std::string(*value);
+  std::optional<std::string_view> value = view(name);
+  if (!value) return std::nullopt;
+  return std::string(*value);
+}
+
+std::optional<std::string_view> Environment::view(std::string_view name) const {
+  constexpr size_t kMostLookups = 16;  // a run asks for about ten names
+  for (const Lookup& kept : lookups_) {
+    if (kept.name != name) continue;
+    if (!kept.entry) return std::nullopt;
+    return value_in(entries_[*kept.entry], name);
   }
-  return std::nullopt;
+  std::optional<size_t> found;
+  for (size_t i = 0; i < entries_.size() && !found; ++i) {
+    const std::string& entry = entries_[i];
+    // Most entries are passed over here, without a call.
+    if (entry.size() > name.size() && entry[name.size()] == '=' && value_in(entry, name)) found = i;
+  }
+  if (lookups_.size() < kMostLookups) lookups_.push_back(Lookup{std::string(name), found});
+  if (!found) return std::nullopt;
+  return value_in(entries_[*found], name);
 }
 
 std::vector<std::string> Environment::with(std::string_view name, std::string_view value) const {
@@ -40,6 +53,7 @@ std::vector<std::string> Environment::with(std::string_view name, std::string_vi
 
 void Environment::unset(std::string_view name) {
   std::erase_if(entries_, [&](const std::string& entry) { return value_in(entry, name).has_value(); });
+  lookups_.clear();
 }
 
 }  // namespace kestrel

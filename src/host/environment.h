@@ -26,6 +26,9 @@ class Environment {
 
   // The value of `name`; nothing when it is not set.
   std::optional<std::string> get(std::string_view name) const;
+  // The same as a view into the entry, valid while the environment is
+  // neither changed nor gone.
+  std::optional<std::string_view> view(std::string_view name) const;
   // The same, "" for a variable that is not set.
   std::string value(std::string_view name) const { return get(name).value_or(""); }
   bool has(std::string_view name) const { return get(name).has_value(); }
@@ -36,7 +39,10 @@ class Environment {
   const std::vector<std::string>& entries() const { return entries_; }
 
   // For a test: sets `name` to `value`, or takes it out.
-  void set(std::string_view name, std::string_view value) { entries_ = with(name, value); }
+  void set(std::string_view name, std::string_view value) {
+    entries_ = with(name, value);
+    lookups_.clear();
+  }
   void unset(std::string_view name);
 
  private:
@@ -44,6 +50,14 @@ class Environment {
 
   std::vector<std::string> entries_;
   Names names_ = Names::kExact;
+  // The entry found for each of the first names looked up, until the
+  // entries change: a run asks for COMSPEC and PATH at each of its
+  // commands, among some fifty entries.
+  struct Lookup {
+    std::string name;
+    std::optional<size_t> entry;
+  };
+  mutable std::vector<Lookup> lookups_;
 };
 
 }  // namespace kestrel

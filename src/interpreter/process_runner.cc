@@ -92,7 +92,7 @@ class ProcessRunner : public CommandRunner {
 
   // COMSPEC names an interpreter other than the bundled one.
   bool names_own_interpreter() const {
-    std::string comspec = env_.value("COMSPEC");
+    std::string_view comspec = env_.view("COMSPEC").value_or("");
     return !comspec.empty() && !is_system_interpreter(comspec);
   }
 

@@ -101,14 +101,14 @@ std::optional<std::string> ProgramSearch::find(Drives& drives, const Environment
 
 const std::vector<ProgramSearch::Folder*>& ProgramSearch::folders(Drives& drives, const Environment& env) {
   const std::string& cwd = drives.host_directory(drives.current_drive());
-  std::string list = env.value("PATH");
+  std::string_view list = env.view("PATH").value_or("");
   bool changed = !path_value_ || cwd != cwd_;
   if (!path_value_ || list != *path_value_) {
     auto host_folders = host_path_list(list);
     dos_list_ = !host_folders;
     dos_entries_ = dos_list_ ? split_dropping_empty(list, ';') : std::vector<std::string>{};
     path_folders_ = dos_list_ ? std::vector<std::string>{} : std::move(*host_folders);
-    path_value_ = std::move(list);
+    path_value_ = std::string(list);
     changed = true;
   }
   if (dos_list_) {
