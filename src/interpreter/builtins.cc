@@ -29,9 +29,8 @@ Builtin find_builtin(std::string_view name) {
 
 void Session::say(std::string_view line) {
   if (discard_output) return;
-  std::string text;
-  text.reserve(line.size() + 2);
-  text.append(line);
+  thread_local std::string text;  // its room kept for the next line
+  text.assign(line);
   text += "\r\n";
   if (!output)
     console.write(text);

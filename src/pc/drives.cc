@@ -38,7 +38,11 @@ std::string_view dos_name_part(std::string_view dos_path) {
 }
 
 bool names_null_device(std::string_view dos_path) {
-  std::string_view name = without_trailing_blanks(dos_name_part(dos_path));
+  std::string_view name = dos_name_part(dos_path);
+  // Most names are told apart by their first letter: a run asks this of
+  // its destination and its COPY line several times a tray.
+  if (name.size() < 3 || (name[0] != 'N' && name[0] != 'n')) return false;
+  name = without_trailing_blanks(name);
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   return equal_ignoring_case(name.substr(0, name.find('.')), "NUL");
 }

@@ -66,7 +66,11 @@ void match_entries(Drives& drives, std::string_view pattern, MatchedEntries& out
 std::string copy_source_path(Drives& drives, const std::string& pattern) {
   char last = pattern.empty() ? '\\' : pattern.back();
   if (last == '\\' || last == '/' || last == ':') fail("find", pattern, std::errc::no_such_file_or_directory);
-  MatchedEntries found = match_entries(drives, pattern);
+  // Its room is kept for the next COPY, a tray's; its folder is found
+  // anew, as it may be another table's.
+  thread_local MatchedEntries found;
+  found.folder = {};
+  match_entries(drives, pattern, found);
   for (const auto& name : found.names) {
     std::string path = path_in(found.host_dir, name);
     // Read only through the links the rule allows.
