@@ -116,7 +116,7 @@ class ProcessRunner : public CommandRunner {
   // keep what the run read of their folders. The search for programs is
   // kept as well (program_search.h).
   int interpret_here(std::string_view line) {
-    std::string host_cwd = drives_.host_working_directory();
+    const std::string& host_cwd = drives_.host_working_directory();
     if (!interpreter_drives_) {
       interpreter_drives_.emplace(drives_.table_setting(), host_cwd, drives_.files(), &drives_);
       followed_ = host_cwd;
@@ -124,7 +124,7 @@ class ProcessRunner : public CommandRunner {
     // Nothing but this changes the interpreter's current directories.
     if (host_cwd != followed_) {
       interpreter_drives_->follow_host_directory(host_cwd);
-      followed_ = std::move(host_cwd);
+      followed_ = host_cwd;
     }
     ScreenConsole console(drives_, env_, screen_);
     return command::interpret(line, *interpreter_drives_, env_, console, &programs_);
