@@ -56,16 +56,24 @@ void count_trays(RunState& s) {
   restore_default_message(s);
 }
 
-TrayLine split_tray_line(std::string_view line) {
-  TrayLine out;
+TrayLineParts tray_line_parts(std::string_view line) {
+  TrayLineParts out;
   out.keyword = line.substr(0, kKeywordLength);
   if (line.size() < kPathColumn) fail("tray line shorter than 16 characters");
   out.path = line.substr(kPathColumn);
   size_t cut = out.path.rfind('\\');
-  if (cut == std::string::npos) fail("tray path without a backslash");
+  if (cut == std::string_view::npos) fail("tray path without a backslash");
   out.name = out.path.substr(cut + 1);
   out.directory = out.path.substr(0, cut);
   return out;
+}
+
+TrayLine split_tray_line(std::string_view line) {
+  TrayLineParts parts = tray_line_parts(line);
+  return TrayLine{.keyword = std::string(parts.keyword),
+                  .path = std::string(parts.path),
+                  .directory = std::string(parts.directory),
+                  .name = std::string(parts.name)};
 }
 
 void read_tray_line(RunState& s) {
@@ -77,11 +85,12 @@ void read_tray_line(RunState& s) {
   s.channels.read_line(kConfigChannel, s.config_line);
   for (char& c : s.config_line) c = upper_case(c);
   note_tray_line_place(s, s.config_line);
-  TrayLine tray = split_tray_line(s.config_line);
-  s.order_keyword = std::move(tray.keyword);
-  s.tray_path = std::move(tray.path);
-  s.tray_file_name = std::move(tray.name);
-  s.tray_directory = std::move(tray.directory);
+  // Into the fields, in the room the last tray's left.
+  TrayLineParts tray = tray_line_parts(s.config_line);
+  s.order_keyword.assign(tray.keyword);
+  s.tray_path.assign(tray.path);
+  s.tray_file_name.assign(tray.name);
+  s.tray_directory.assign(tray.directory);
   restore_default_message(s);
 }
 

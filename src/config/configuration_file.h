@@ -22,6 +22,11 @@ struct TrayLine {
 // Cuts an upper-cased tray line into its fields; a line shorter than 16
 // characters, or whose path has no backslash, is a failure.
 TrayLine split_tray_line(std::string_view line);
+// The same fields as views into `line`.
+struct TrayLineParts {
+  std::string_view keyword, path, directory, name;
+};
+TrayLineParts tray_line_parts(std::string_view line);
 
 // Notes the current tray's line of KESTREL.CFG as the place, with `piece`.
 // A line that holds a tab before column 17 looks right in an editor, which

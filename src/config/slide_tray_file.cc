@@ -89,9 +89,14 @@ void open_tray_file(RunState& s) {
 void read_destination(RunState& s) {
   s.error_message = messages::kReadDestination;
   note_place(s, s.tray_path, 1);
-  std::string line = upper_case(s.channels.read_line(kTrayChannel));
+  // Read and upper-cased in the room the last tray's line left, unless
+  // that was a long one: a line may be megabytes long.
+  thread_local std::string line;
+  if (line.capacity() > 4096) std::string().swap(line);
+  s.channels.read_line(kTrayChannel, line);
+  for (char& c : line) c = upper_case(c);
   if (!line.starts_with(kDestinationKeyword)) fail_with_message(s, messages::kBadDestination);
-  s.destination = line.substr(kDestinationKeyword.size());
+  s.destination.assign(line, kDestinationKeyword.size());
   s.channels.close(kTrayChannel);
   restore_default_message(s);
 }
