@@ -4,8 +4,6 @@
 // the source before it takes the destination's place. The copy is made and
 // read back in constant memory (file_copy.h), and flushed to the disk before
 // it replaces the destination.
-#include <memory>
-
 #include "host/atomic_file.h"
 #include "host/failure.h"
 #include "interpreter/builtins.h"
@@ -58,13 +56,13 @@ void copy_file(Drives& drives, const Options& options) {
   ReplacementTarget found;
   require_replaceable(drives, "create", destination, Links::kFollow, &found, drives.plain_look(destination));
   try {
-    auto out = std::make_unique<AtomicReplacement>(found, drives.files(), &drives.swept_folders());
+    AtomicReplacement out(found, drives.files(), &drives.swept_folders());
     // Writing the copy out starts now and goes on while it is verified; a
     // copy of less than a MiB gains nothing from the head start, which is a call.
-    if (copy_contents(in, out->file(), destination) >= kEarlyWriteback) start_writeback(out->file());
-    if (options.verify && !same_contents(in, out->file(), destination)) fail("Verify error");
+    if (copy_contents(in, out.file(), destination) >= kEarlyWriteback) start_writeback(out.file());
+    if (options.verify && !same_contents(in, out.file(), destination)) fail("Verify error");
     // Flushed to the disk before it takes the destination's place.
-    drives.change_file(out->target(), [&] { out->commit(); }, out->temporary_made());
+    drives.change_file(out.target(), [&] { out.commit(); }, out.temporary_made());
   } catch (const Failure&) {
     // A folder that may take no new file is told as replaceable tells it.
     if (Status status = folder_check(found, drives.files()); !status.ok()) fail_making("create", destination, status);
