@@ -80,7 +80,7 @@ class ModelFolders : public kestrel::FileSystem {
   bool held_by_another_program(int) override { return false; }
   Status open_to_lock(const std::string&, int*) override { return refused(); }
   Status try_lock(int) override { return refused(); }
-  Status create_unnamed(const std::string&, int*) override { return refused(); }
+  Status create_unnamed(const std::string&, uint32_t, int*) override { return refused(); }
   Status name_unnamed(int, const std::string&) override { return refused(); }
   Status create_private(const std::string&, int*) override { return refused(); }
   Status set_permissions(int, uint32_t) override { return refused(); }

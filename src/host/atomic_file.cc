@@ -105,18 +105,21 @@ AtomicReplacement::AtomicReplacement(const ReplacementTarget& found, FileSystem&
   start(found.exists, found.status, swept);
 }
 
-// A new file gets its folder's owner and group for new files (the process's
-// user; its group, or the folder's where the folder or its file system gives
-// that), asked of the first one made there this run: a replaced file that
-// has them already, as the run's own files have, keeps them without a call.
-void AtomicReplacement::keep_owner(const std::string& folder, const FileStatus& st, SweptFolders* swept) {
-  const SweptFolders::Owner* made = swept ? swept->new_file_owner(folder) : nullptr;
-  if (FileStatus mine; !made && swept && files_.file_status(file_.handle(), &mine).ok()) {
-    swept->note_new_file_owner(folder, {mine.owner, mine.group});
-    made = swept->new_file_owner(folder);
+// What the temporary just made, the first of the run in `folder`, got: its
+// owner and group (the process's user; its group, or the folder's where the
+// folder or its file system gives that), and, where it is an unnamed file
+// made with rw-rw-rw- (`sample`), whether its bits were those less the umask.
+const SweptFolders::NewFile* AtomicReplacement::learn_new_file(const std::string& folder, bool sample,
+                                                                SweptFolders* swept) {
+  FileStatus mine;
+  if (!files_.file_status(file_.handle(), &mine).ok()) return nullptr;
+  SweptFolders::NewFile made{mine.owner, mine.group};
+  if (sample) {
+    made.umask_leaves = files_.new_file_permissions();
+    made.umask_only = mine.permissions == made.umask_leaves;
   }
-  if (made && made->owner == st.owner && made->group == st.group) return;
-  files_.set_owner(file_.handle(), st.owner, st.group);
+  swept->note_new_file(folder, made);
+  return swept->new_file(folder);
 }
 
 void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders* swept) {
@@ -129,23 +132,37 @@ void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders*
   // What killed runs left in the folder goes, whichever kind of temporary
   // this run makes: a run may have had no unnamed files where this one has.
   remove_stale_temporaries(files_, folder, swept);
+  // The file keeps its permission bits; a new file gets the usual ones under
+  // the process's umask. Where an unnamed file made in the folder is known
+  // to get the bits it is made with less the umask, and the umask leaves
+  // every bit the file keeps, it is made with them, and needs no change of
+  // its bits; the first one made there tells, made with rw-rw-rw-. Unnamed
+  // files are reached by no one before the commit names them, whatever
+  // their bits.
+  uint32_t permissions = existing ? st.permissions : files_.new_file_permissions();
+  const SweptFolders::NewFile* known = swept ? swept->new_file(folder) : nullptr;
+  bool made_with_them = known && known->umask_only && (permissions & ~known->umask_leaves) == 0;
+  bool sample = swept && !known;
   // An unnamed file vanishes by itself if the process dies before the
   // commit, so nothing is left after a kill of this run.
-  if (int fd = -1; files_.create_unnamed(folder, &fd).ok()) {
+  if (int fd = -1; files_.create_unnamed(folder, made_with_them ? permissions : sample ? 0666 : 0600, &fd).ok()) {
     file_ = OpenFile(files_, fd);
     unnamed_ = true;
     // ".~NAME.kestrel-tmp": one name for every replacement of the file.
     temp_ = temporary_path(folder, name, kSuffix.substr(1));
   } else {
+    made_with_them = false;
     temp_ = temporary_path(folder, name, std::to_string(files_.process_id()).append(kSuffix));
     create_named_temporary();
   }
+  if (sample) known = learn_new_file(folder, unnamed_, swept);
   // The file keeps its owner and group where this process may give them (root
   // may, a user only their own), so root replacing a user's file leaves it
-  // the user's. Before the permissions: a change of owner drops the set-id bits.
-  if (existing) keep_owner(folder, st, swept);
-  // A new file gets the usual permissions under the process's umask.
-  files_.set_permissions(file_.handle(), existing ? st.permissions : files_.new_file_permissions());
+  // the user's; a file that has those a new file gets there keeps them as
+  // made. Before the permissions: a change of owner drops the set-id bits.
+  if (existing && !(known && known->owner == st.owner && known->group == st.group))
+    files_.set_owner(file_.handle(), st.owner, st.group);
+  if (!made_with_them) files_.set_permissions(file_.handle(), permissions);
 }
 
 // The name is this process's own: one that exists already was made by

@@ -32,29 +32,35 @@ bool is_temporary_name(std::string_view name);
 // and reading a large folder every time would make a long run slow in the
 // square of its trays.
 //
-// It also keeps, for each folder, the owner and group that the first new
-// file the run made there got, so that a replaced file that has them
-// already needs no change of owner.
+// It also keeps, for each folder, what the first new file the run made
+// there got (NewFile), so that a replacement gives its file only the owner
+// and the permission bits it would not get by being made.
 class SweptFolders {
  public:
   bool has(const std::string& folder) const { return swept_.count(folder) != 0; }
   // True the first time `folder` is named, when it is to be swept.
   bool first_time(const std::string& folder) { return swept_.insert(folder).second; }
 
-  struct Owner {
+  struct NewFile {
     uint32_t owner = 0;
     uint32_t group = 0;
+    // The bits the process's umask leaves of rw-rw-rw- (new_file_permissions),
+    // and whether an unnamed file made there with rw-rw-rw- got exactly those:
+    // no default ACL of the folder and no file system of its own mind changed
+    // them, so a file made with bits among them gets those bits.
+    uint32_t umask_leaves = 0;
+    bool umask_only = false;
   };
   // What a new file got in `folder`; null before one was noted there.
-  const Owner* new_file_owner(const std::string& folder) const {
-    auto found = new_file_owners_.find(folder);
-    return found == new_file_owners_.end() ? nullptr : &found->second;
+  const NewFile* new_file(const std::string& folder) const {
+    auto found = new_files_.find(folder);
+    return found == new_files_.end() ? nullptr : &found->second;
   }
-  void note_new_file_owner(const std::string& folder, Owner owner) { new_file_owners_.emplace(folder, owner); }
+  void note_new_file(const std::string& folder, const NewFile& made) { new_files_.emplace(folder, made); }
 
  private:
   std::set<std::string> swept_;
-  std::map<std::string, Owner> new_file_owners_;
+  std::map<std::string, NewFile> new_files_;
 };
 
 // Removes, of the temporaries `temporaries` just read in `folder`, those left
@@ -126,7 +132,7 @@ class AtomicReplacement {
 
  private:
   void start(bool existing, const FileStatus& st, SweptFolders* swept);
-  void keep_owner(const std::string& folder, const FileStatus& st, SweptFolders* swept);
+  const SweptFolders::NewFile* learn_new_file(const std::string& folder, bool sample, SweptFolders* swept);
   void link_unnamed();
   void create_named_temporary();
 

@@ -3,6 +3,7 @@
 #include "host/atomic_file.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,58 @@ TEST(AtomicReplacement, KeepsTheOwnerAndGroupAndChangesThemOnlyWhereANewFileDiff
     EXPECT_EQ(st.st_gid, before.st_gid);
     EXPECT_EQ(dir.read(name), "replaced");
   }
+}
+
+// A replaced file keeps its permission bits. Where an unnamed file made in
+// its folder gets the bits it is made with less the umask (the first one the
+// run makes there tells), a file whose bits the umask leaves is made with
+// them and needs no change; any other file, and every file of a folder
+// whose default ACL changes what a new file gets, has its bits given after.
+TEST(AtomicReplacement, GivesThePermissionBitsAsTheFileIsMadeWhereTheFolderAddsNothing) {
+  mode_t mask = umask(022);
+  test::ScratchDir dir;
+  dir.mkdir("PLAIN");
+  dir.mkdir("ACL");
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  // A default ACL u::rw-, g::r--, o::---: a new file there is no one else's to read.
+  struct {
+    uint32_t version = 2;
+    Entry entries[3] = {{0x01, 6, ~0u}, {0x04, 4, ~0u}, {0x20, 0, ~0u}};
+  } acl;
+  bool acl_set = setxattr((dir / "ACL").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+  for (const char* folder : {"PLAIN", "ACL"}) {
+    SCOPED_TRACE(folder);
+    if (std::string(folder) == "ACL" && !acl_set) continue;  // no ACLs on this file system
+    std::string at = dir / folder;
+    struct Case {
+      const char* name;
+      mode_t mode;
+      bool at_once;  // in a folder that adds nothing
+    } cases[] = {
+        {"A", 0644, false},  // the first: made rw-rw-rw- to tell what the folder gives
+        {"B", 0640, true},  {"A", 0644, true}, {"X", 0755, false}, {"W", 0666, false}, {"R", 0400, true},
+    };
+    Fake files;
+    SweptFolders swept;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string path = at + "/" + c.name;
+      if (!std::filesystem::exists(path)) test::ScratchDir::write_at(path, "old");
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+      int before = files.count(Fake::kSetPermissions);
+      replace_file(path, "new", files, &swept);
+      struct stat st {};
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      EXPECT_EQ(dir.read(std::string(folder) + "/" + c.name), "new");
+      bool at_once = c.at_once && std::string(folder) == "PLAIN";
+      EXPECT_EQ(files.count(Fake::kSetPermissions) - before, at_once ? 0 : 1);
+    }
+  }
+  umask(mask);
 }
 
 // The replacement made right after replaceable takes what it found: the

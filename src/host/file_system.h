@@ -161,8 +161,10 @@ class FileSystem : public Clock {
 
   // -- Temporary files, for replacing a file whole
   // A new file in `folder` that has no name yet and vanishes if the process
-  // dies; kOther where the host or the file system has no such files.
-  virtual Status create_unnamed(const std::string& folder, int* fd) = 0;
+  // dies, made with the permission bits `permissions` as a new file is (less
+  // the process's umask, or as the folder's default ACL has it); kOther where
+  // the host or the file system has no such files.
+  virtual Status create_unnamed(const std::string& folder, uint32_t permissions, int* fd) = 0;
   // Gives the unnamed file open on `fd` the name `path`; kExists if taken.
   virtual Status name_unnamed(int fd, const std::string& path) = 0;
   // A new file at `path` for this process alone, made only where no name is

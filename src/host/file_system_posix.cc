@@ -326,9 +326,9 @@ class PosixFileSystem : public FileSystem {
 #endif
   }
 
-  Status create_unnamed(const std::string& folder, int* fd) override {
+  Status create_unnamed(const std::string& folder, uint32_t permissions, int* fd) override {
     if (options_.named_temporaries_only) return Status::of(std::errc::operation_not_supported);
-    *fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    *fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(permissions));
     return result(*fd >= 0);
   }
 

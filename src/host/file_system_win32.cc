@@ -493,7 +493,7 @@ class Win32FileSystem : public FileSystem {
   }
 
   // Windows has no unnamed files: the named ones, and their sweep, serve.
-  Status create_unnamed(const std::string&, int*) override { return error(ERROR_NOT_SUPPORTED); }
+  Status create_unnamed(const std::string&, uint32_t, int*) override { return error(ERROR_NOT_SUPPORTED); }
   Status name_unnamed(int, const std::string&) override { return error(ERROR_NOT_SUPPORTED); }
 
   Status create_private(const std::string& path, int* fd) override {

@@ -193,9 +193,9 @@ class FakeFileSystem : public FileSystem {
     return real_.try_record_lock(fd);
   }
 
-  Status create_unnamed(const std::string& folder, int* fd) override {
+  Status create_unnamed(const std::string& folder, uint32_t permissions, int* fd) override {
     if (Status s = check({kCreateUnnamed, folder}); !s.ok()) return s;
-    Status s = real_.create_unnamed(folder, fd);
+    Status s = real_.create_unnamed(folder, permissions, fd);
     return opened(folder + "/(unnamed)", s, *fd);
   }
   Status name_unnamed(int fd, const std::string& path) override {
