@@ -204,7 +204,7 @@ class Drives {
   // A host folder as the table knows it, found once by a caller that asks
   // about it many times: the slide check asks some five questions of its
   // folder for each of a tray's slides, and finding the folder by its path
-  // for each question was a fifth of the cost of a slide. A Folder holds as
+  // for each question was a tenth of the cost of a slide. A Folder holds as
   // long as the table and those sharing its readings do.
   class Folder {
    public:
@@ -356,14 +356,14 @@ class Drives {
   Listing& listing_entry(const std::string& host_dir);
   // The folder's names as they are now (or as the Snapshot saw them).
   Listing& reading(const std::string& host_dir);
-  // The same of the listing listing_of gave for `host_dir`.
+  // The same of `listing`, which is that of `host_dir`.
   Listing& reading(Listing& listing, const std::string& host_dir);
   // Whether the live Snapshot answers this lookup from a reading of the
   // folder; it counts the lookup.
   bool worth_reading(Listing& listing, const std::string& host_dir);
   // find_name's answer, as a view of `name`, of what was read of the
   // folder or of what the lookup kept, valid until the next lookup.
-  // `listing`, when given, is the folder's (listing_of).
+  // `listing`, when given, is that of `host_dir`.
   bool look_up_name(const std::string& host_dir, Listing* listing, std::string_view name, std::string_view* found);
   uint64_t free_bytes(Listing& listing, const std::string& host_dir);
   bool may_be_link(const Listing& listing, std::string_view name) const;

@@ -68,7 +68,19 @@ class NameIndex {
     if (is_long(slot)) return name_of(slot) == name;
     size_t n = name.size();
     return n > 0 && n <= kKeptBytes && slot.bytes[n - 1] != 0 && (n == kKeptBytes || slot.bytes[n] == 0) &&
-           std::memcmp(slot.bytes, name.data(), n) == 0;
+           same_bytes(slot.bytes, name.data(), n);
+  }
+  // The first `n` bytes (up to kKeptBytes) of `a` and `b` are the same. From
+  // 8 bytes on, as two words that overlap, where a call to compare them cost
+  // a sixth of a lookup.
+  static bool same_bytes(const char* a, const char* b, size_t n) {
+    if (n < 8) return std::memcmp(a, b, n) == 0;
+    uint64_t a_first, b_first, a_last, b_last;
+    std::memcpy(&a_first, a, 8);
+    std::memcpy(&b_first, b, 8);
+    std::memcpy(&a_last, a + n - 8, 8);
+    std::memcpy(&b_last, b + n - 8, 8);
+    return a_first == b_first && a_last == b_last;
   }
   // Where a key's probing starts: the table is sized to what it holds, not
   // to a power of two.
