@@ -535,6 +535,8 @@ TEST(Drives, AFolderAnswersAsItsPath) {
   for (bool read_first : {false, true}) {
     using Fake = test::FakeFileSystem;
     Fake by_path_files, by_folder_files;
+    by_path_files.say_free_bytes(123456789);
+    by_folder_files.say_free_bytes(123456789);
     Drives by_path("C=" + c.path(), c.path(), by_path_files), by_folder("C=" + c.path(), c.path(), by_folder_files);
     Drives::Snapshot path_snapshot(by_path), folder_snapshot(by_folder);
     Drives::Folder folder = by_folder.folder(c.path());

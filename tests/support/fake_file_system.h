@@ -9,6 +9,7 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,11 @@ class FakeFileSystem : public FileSystem {
   }
   uint64_t free_bytes(const std::string& folder) override {
     calls_.push_back({kFreeBytes, folder});
-    return real_.free_bytes(folder);
+    return free_bytes_ ? *free_bytes_ : real_.free_bytes(folder);
   }
+  // Says `bytes` are free on every disk, where the real figure, moved by
+  // whatever else writes to the disk meanwhile, would make two answers differ.
+  void say_free_bytes(uint64_t bytes) { free_bytes_ = bytes; }
   uint64_t volume_id(const std::string& folder) override { return real_.volume_id(folder); }
   // How many calls of `op` were made on paths that contain `part`.
   int count(Op op, const std::string& part = "") const {
@@ -271,6 +275,7 @@ class FakeFileSystem : public FileSystem {
 
   FileSystem& real_ = host_file_system();
   std::vector<Call> calls_;
+  std::optional<uint64_t> free_bytes_;
   std::vector<Refusal> refusals_;
   struct Action {
     Op op;
