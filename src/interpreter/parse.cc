@@ -1,6 +1,7 @@
 // The command-line splitter: one pass over the bytes, never failing.
 #include "interpreter/parse.h"
 
+#include <algorithm>
 
 namespace kestrel::command {
 
@@ -27,7 +28,9 @@ std::string read_word(std::string_view line, size_t& i) {
       continue;
     }
     if (ends_word(line[i], quoted)) break;
-    size_t end = i + 1;
+    // Within quotes only a quote ends the bytes, found by one search: the
+    // run quotes the two paths of its COPY line.
+    size_t end = quoted ? std::min(line.find('"', i + 1), line.size()) : i + 1;
     while (end < line.size() && !ends_word(line[end], quoted)) ++end;
     word.append(line.substr(i, end - i));
     i = end;
