@@ -161,10 +161,12 @@ namespace {
 void keep_slide_name(RunState& s, std::string_view text) {
   auto parts = slide_line_parts(text);
   std::string_view kept = parts ? parts->name : text;
-  if (text.data() == s.last_tray_slide.data())
-    s.last_tray_slide.resize(kept.size());
-  else
-    s.last_tray_slide.assign(kept);
+  // Where `text` is not last_tray_slide's, it lies in the reader's buffer.
+  // A tray's names are mostly of one length, so the name's room is resized
+  // (mostly not at all) and written over: an assignment cost twice as much.
+  bool in_place = text.data() == s.last_tray_slide.data();
+  s.last_tray_slide.resize(kept.size());
+  if (!in_place) std::memcpy(s.last_tray_slide.data(), kept.data(), kept.size());
   if (!parts) split_slide_line(s.last_tray_slide);  // which fails
 }
 
