@@ -14,10 +14,15 @@ void list_files(Screen& screen, Drives& drives, std::string_view pattern, FileLi
   screen.print_line(directory ? *directory : found.host_dir);
   if (found.names.empty()) fail("File not found: " + std::string(pattern));
   for (const auto& name : found.names) screen.print_line(name);
-  uint64_t free = drives.free_bytes(found.folder);
-  if (listing.free_text.empty() || free != listing.free_bytes) {
-    listing.free_bytes = free;
-    listing.free_text = grouped_number(free);
+  // The free-space line starts a row and cannot fill it (the largest
+  // figure and the words take 37 columns), so on a screen that keeps only
+  // where things go its figure moves nothing: the disk is not asked.
+  if (screen.keeps_cells()) {
+    uint64_t free = drives.free_bytes(found.folder);
+    if (listing.free_text.empty() || free != listing.free_bytes) {
+      listing.free_bytes = free;
+      listing.free_text = grouped_number(free);
+    }
   }
   screen.print(listing.free_text);
   screen.print_line(" bytes free");

@@ -24,7 +24,8 @@ struct FileListing {
 // Writes at the cursor, in the current colours: the current directory of the
 // pattern's drive, each matching name, and the bytes free. Nothing matching
 // is a failure, raised after the first line. Leaves what matched in
-// `listing.found`.
+// `listing.found`. A screen that keeps only its layout is given the cursor's
+// and colours' moves of it without the free space being asked.
 void list_files(Screen& screen, Drives& drives, std::string_view pattern, FileListing& listing);
 
 }  // namespace kestrel

@@ -87,6 +87,8 @@ class Screen {
   // For a screen no terminal will show and nobody reads: from now on the
   // cells are left as they are, and the cursor and colours alone move.
   void keep_layout_only() { cells_kept_ = terminal_ != nullptr; }
+  // Whether what is printed is kept in the cells, not only where it goes.
+  bool keeps_cells() const { return cells_kept_; }
   const Cell& cell(int row, int column) const { return cells_[(row - 1) * kCols + (column - 1)]; }
   int cursor_row() const { return row_; }
   int cursor_column() const { return col_; }

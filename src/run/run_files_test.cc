@@ -69,8 +69,11 @@ void make_home(const test::ScratchDir& dir, int trays, int state, bool shown = f
 // `files`, the commands through the bundled interpreter inside this process.
 class WholeRun {
  public:
-  WholeRun(const test::ScratchDir& dir, FileSystem& files)
+  // `layout_only`: the screen keeps only its layout, as a run without a
+  // terminal does.
+  WholeRun(const test::ScratchDir& dir, FileSystem& files, bool layout_only = false)
       : cwd_(dir.path()), drives_("C=" + dir.path(), dir.path(), files) {
+    if (layout_only) screen_.keep_layout_only();
     setenv("KESTREL_DRIVES", drives_.table_setting().c_str(), 1);
     unsetenv("COMSPEC");
   }
@@ -305,6 +308,21 @@ TEST(RunLookups, ATrayAsksForTheWorkingDirectoryOnce) {
     return files.count(Fake::kWorkingDirectory);
   };
   EXPECT_EQ(asked(20) - asked(10), 10);
+}
+
+// The slide check's listings ask the disk for its free space only where
+// the screen is drawn: without a terminal the figure moves nothing kept.
+TEST(RunLookups, ATrayAsksNoFreeSpaceWhereNothingIsDrawn) {
+  if (!interpreter_built()) GTEST_SKIP() << "kestrel-command not built";
+  auto asked = [](int trays, bool layout_only) {
+    test::ScratchDir dir;
+    make_home(dir, trays, 2, true);
+    Fake files;
+    EXPECT_EQ(WholeRun(dir, files, layout_only).run(), kExitNormal);
+    return files.count(Fake::kFreeBytes, dir.path() + "/TRAYS");
+  };
+  EXPECT_EQ(asked(20, false) - asked(10, false), 10) << "one a tray, for its slides' folder";
+  EXPECT_EQ(asked(20, true), 0);
 }
 
 // COPY replaces its destination on the tray's look at it, which the probe
