@@ -109,9 +109,10 @@ AtomicReplacement::AtomicReplacement(const ReplacementTarget& found, FileSystem&
 // owner and group (the process's user; its group, or the folder's where the
 // folder or its file system gives that), and, where it is an unnamed file
 // made with rw-rw-rw- (`sample`), whether its bits were those less the umask.
+// `mine` gets the file's status.
 const SweptFolders::NewFile* AtomicReplacement::learn_new_file(const std::string& folder, bool sample,
-                                                                SweptFolders* swept) {
-  FileStatus mine;
+                                                                SweptFolders* swept, FileStatus* mine_out) {
+  FileStatus& mine = *mine_out;
   if (!files_.file_status(file_.handle(), &mine).ok()) return nullptr;
   SweptFolders::NewFile made{mine.owner, mine.group};
   if (sample) {
@@ -155,14 +156,26 @@ void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders*
     temp_ = temporary_path(folder, name, std::to_string(files_.process_id()).append(kSuffix));
     create_named_temporary();
   }
-  if (sample) known = learn_new_file(folder, unnamed_, swept);
+  // What a new file gets there may have changed since the first one told:
+  // another program may have given the folder a default ACL, another group
+  // or the set-group-ID bit meanwhile. So the file just made is asked what
+  // it got, and given what it lacks.
+  FileStatus made;
+  bool told = false;
+  if (sample) {
+    known = learn_new_file(folder, unnamed_, swept, &made);
+    told = known != nullptr;
+  } else if (known) {
+    told = files_.file_status(file_.handle(), &made).ok();
+  }
   // The file keeps its owner and group where this process may give them (root
   // may, a user only their own), so root replacing a user's file leaves it
-  // the user's; a file that has those a new file gets there keeps them as
-  // made. Before the permissions: a change of owner drops the set-id bits.
-  if (existing && !(known && known->owner == st.owner && known->group == st.group))
+  // the user's; a file made with those keeps them as made. Before the
+  // permissions: a change of owner drops the set-id bits.
+  if (existing && !(told && made.owner == st.owner && made.group == st.group))
     files_.set_owner(file_.handle(), st.owner, st.group);
-  if (!made_with_them) files_.set_permissions(file_.handle(), permissions);
+  if (!(made_with_them && told && made.permissions == permissions))
+    files_.set_permissions(file_.handle(), permissions);
 }
 
 // The name is this process's own: one that exists already was made by

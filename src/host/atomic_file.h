@@ -132,7 +132,8 @@ class AtomicReplacement {
 
  private:
   void start(bool existing, const FileStatus& st, SweptFolders* swept);
-  const SweptFolders::NewFile* learn_new_file(const std::string& folder, bool sample, SweptFolders* swept);
+  const SweptFolders::NewFile* learn_new_file(const std::string& folder, bool sample, SweptFolders* swept,
+                                              FileStatus* mine);
   void link_unnamed();
   void create_named_temporary();
 

@@ -94,8 +94,8 @@ TEST(AtomicReplacement, SweepsADeadRunsLeftoversOnceARun) {
 
 // A replaced file keeps its owner and group. Where it has those a new file
 // gets in its folder, as the run's own files have, no change of owner is
-// made: what a new file gets there is asked of the first one made there in
-// the run. Where the folder gives its new files another group (set-group-ID,
+// made: each file made is asked what it got (the folder may have changed
+// since the last). Where the folder gives its new files another group (set-group-ID,
 // a group not the run's), or the file is another user's, the file is given
 // back its own.
 TEST(AtomicReplacement, KeepsTheOwnerAndGroupAndChangesThemOnlyWhereANewFileDiffers) {
@@ -107,7 +107,7 @@ TEST(AtomicReplacement, KeepsTheOwnerAndGroupAndChangesThemOnlyWhereANewFileDiff
   SweptFolders swept;
   for (const char* name : {"MINE/A.TXT", "MINE/B.TXT", "MINE/A.TXT"}) replace_file(dir / name, "new", files, &swept);
   EXPECT_EQ(files.count(Fake::kSetOwner), 0);
-  EXPECT_EQ(files.count(Fake::kFileStatus), 1) << "asked once for the folder";
+  EXPECT_EQ(files.count(Fake::kFileStatus), 3) << "asked of each file made";
   EXPECT_EQ(dir.read("MINE/B.TXT"), "new");
   replace_file(dir / "MINE/A.TXT", "again", files);
   EXPECT_EQ(files.count(Fake::kSetOwner), 1) << "without a run's memory of the folder, as before";
@@ -185,6 +185,57 @@ TEST(AtomicReplacement, GivesThePermissionBitsAsTheFileIsMadeWhereTheFolderAddsN
     }
   }
   umask(mask);
+}
+
+// What a new file gets in a folder may change while a run goes on: another
+// program gives the folder a default ACL, or another group and the
+// set-group-ID bit, between two of the run's replacements there. A file
+// replaced after that still keeps its own bits, owner and group.
+TEST(AtomicReplacement, KeepsTheModeAndGroupWhereTheFolderChangesBetweenTwoReplacements) {
+  mode_t mask = umask(022);
+  test::ScratchDir dir;
+  dir.mkdir("F");
+  for (const char* name : {"F/A.TXT", "F/B.TXT", "F/C.TXT"}) {
+    dir.write(name, "old");
+    ASSERT_EQ(chmod((dir / name).c_str(), 0644), 0);
+  }
+  Fake files;
+  SweptFolders swept;
+  replace_file(dir / "F/A.TXT", "new", files, &swept);  // the first one made there tells
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "F/A.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644);
+
+  // A default ACL u::rw-, g::r--, o::---, given to the folder meanwhile.
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  struct {
+    uint32_t version = 2;
+    Entry entries[3] = {{0x01, 6, ~0u}, {0x04, 4, ~0u}, {0x20, 0, ~0u}};
+  } acl;
+  if (setxattr((dir / "F").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0) {
+    replace_file(dir / "F/B.TXT", "new", files, &swept);
+    ASSERT_EQ(stat((dir / "F/B.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644) << "a default ACL given to the folder after the first replacement";
+    EXPECT_EQ(dir.read("F/B.TXT"), "new");
+    ASSERT_EQ(removexattr((dir / "F").c_str(), "system.posix_acl_default"), 0);
+  }
+  umask(mask);
+
+  if (geteuid() != 0) return;  // only root may give a folder any group
+  constexpr gid_t kOtherGroup = 65533;
+  struct stat before {};
+  ASSERT_EQ(stat((dir / "F/C.TXT").c_str(), &before), 0);
+  ASSERT_NE(before.st_gid, kOtherGroup);
+  ASSERT_EQ(chown((dir / "F").c_str(), geteuid(), kOtherGroup), 0);
+  ASSERT_EQ(chmod((dir / "F").c_str(), 02755), 0);
+  replace_file(dir / "F/C.TXT", "new", files, &swept);
+  ASSERT_EQ(stat((dir / "F/C.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, before.st_uid);
+  EXPECT_EQ(st.st_gid, before.st_gid) << "the folder made set-group-ID after the first replacement";
+  EXPECT_EQ(dir.read("F/C.TXT"), "new");
 }
 
 // The replacement made right after replaceable takes what it found: the
