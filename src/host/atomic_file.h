@@ -33,8 +33,10 @@ bool is_temporary_name(std::string_view name);
 // square of its trays.
 //
 // It also keeps, for each folder, what the first new file the run made
-// there got (NewFile), so that a replacement gives its file only the owner
-// and the permission bits it would not get by being made.
+// there got (NewFile), so that a replacement may make its file with the
+// permission bits it keeps. Each new file is still asked what it got, and
+// given only the owner and bits it lacks: what the folder gives may change
+// during a run.
 class SweptFolders {
  public:
   bool has(const std::string& folder) const { return swept_.count(folder) != 0; }
