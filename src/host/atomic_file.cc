@@ -165,7 +165,7 @@ void AtomicReplacement::start(bool existing, const FileStatus& st, SweptFolders*
   if (sample) {
     known = learn_new_file(folder, unnamed_, swept, &made);
     told = known != nullptr;
-  } else if (known) {
+  } else if (known && (existing || made_with_them)) {
     told = files_.file_status(file_.handle(), &made).ok();
   }
   // The file keeps its owner and group where this process may give them (root
