@@ -95,21 +95,6 @@ bool LineReader::read_line_if_any(std::string& line) {
   return true;
 }
 
-bool LineReader::view_line(std::string_view* line) {
-  const char* run = data_ + pos_;
-  const char* end = data_ + length_;
-  const char* stop = run + strcspn(run, "\r\n\x1A");
-  // A NUL to drop, or a CR whose LF may come with the next read, goes the
-  // long way.
-  if (stop == end || *stop == '\0' || (*stop == '\r' && stop + 1 == end)) return false;
-  *line = std::string_view(run, static_cast<size_t>(stop - run));
-  pos_ = static_cast<size_t>(stop - data_);
-  if (*stop == kEndOfData) return true;
-  ++pos_;
-  if (*stop == '\r' && stop[1] == '\n') ++pos_;
-  return true;
-}
-
 std::string_view LineReader::read_line_view(std::string& storage) {
   if (at_end()) fail("read past the end of the file");
   std::string_view line;
@@ -118,35 +103,11 @@ std::string_view LineReader::read_line_view(std::string& storage) {
   return storage;
 }
 
-bool LineReader::read_lines_until(std::string& line, int& count, const std::function<bool(std::string_view)>& stop) {
-  std::string_view viewed;  // the last line read, where it is a view of the buffer
-  bool in_view = false;
-  auto keep = [&] {
-    if (!in_view) return;
-    line.assign(viewed);
-    give_back_spare(line);
-    in_view = false;
-  };
-  for (;;) {
-    if (pos_ == length_) keep();  // the buffer is about to be read over
-    if (at_end()) {
-      keep();
-      return false;
-    }
-    std::string_view text;
-    in_view = view_line(&text);
-    if (in_view) {
-      viewed = text;
-    } else {
-      read_line_if_any(line);
-      text = line;
-    }
-    ++count;
-    if (stop(text)) {
-      keep();
-      return true;
-    }
-  }
+void LineReader::keep_viewed(std::string& line, std::string_view viewed, bool& in_view) {
+  if (!in_view) return;
+  line.assign(viewed);
+  give_back_spare(line);
+  in_view = false;
 }
 
 void LineReader::skip_line() {
@@ -351,11 +312,10 @@ std::string_view Channels::read_line_view(int channel, std::string& storage) {
   return open.reader->read_line_view(storage);
 }
 
-bool Channels::read_lines_until(int channel, std::string& line, int& count,
-                                const std::function<bool(std::string_view)>& stop) {
+LineReader& Channels::reader(int channel) {
   Open& open = slot(channel);
   if (!open.reader) fail("file channel not open for reading");
-  return open.reader->read_lines_until(line, count, stop);
+  return *open.reader;
 }
 
 bool Channels::at_end(int channel) {

@@ -13,7 +13,7 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,16 +60,58 @@ class LineReader {
   // Reads lines, counting them in `count`, until `stop` holds for one, and
   // leaves that line in `line`; false, with the last line read in `line`,
   // when no line is left. For a search through a file's lines: a line the
-  // buffer holds is looked at where it lies, not copied.
-  bool read_lines_until(std::string& line, int& count, const std::function<bool(std::string_view)>& stop);
+  // buffer holds is looked at where it lies, not copied. Defined here so
+  // that `stop` and the line's reading are compiled into the loop: calling
+  // them for each line was a fifth of a search through 32,000 lines.
+  template <class Stop>
+  bool read_lines_until(std::string& line, int& count, const Stop& stop) {
+    std::string_view viewed;  // the last line read, where it is a view of the buffer
+    bool in_view = false;
+    for (;;) {
+      if (pos_ == length_) keep_viewed(line, viewed, in_view);  // the buffer is about to be read over
+      if (at_end()) {
+        keep_viewed(line, viewed, in_view);
+        return false;
+      }
+      std::string_view text;
+      in_view = view_line(&text);
+      if (in_view) {
+        viewed = text;
+      } else {
+        read_line_if_any(line);
+        text = line;
+      }
+      ++count;
+      if (stop(text)) {
+        keep_viewed(line, viewed, in_view);
+        return true;
+      }
+    }
+  }
 
  private:
   // The rest of read_line, into `line` unless it is null.
   void take_line(std::string* line);
   // Takes the next line as a view of the buffer, where the buffer holds it
   // whole with its end; otherwise takes nothing and gives false. Only when
-  // a line is left.
-  bool view_line(std::string_view* line);
+  // a line is left. Inline for the same reason as read_lines_until.
+  bool view_line(std::string_view* line) {
+    const char* run = data_ + pos_;
+    const char* end = data_ + length_;
+    const char* stop = run + std::strcspn(run, "\r\n\x1A");
+    // A NUL to drop, or a CR whose LF may come with the next read, goes the
+    // long way.
+    if (stop == end || *stop == '\0' || (*stop == '\r' && stop + 1 == end)) return false;
+    *line = std::string_view(run, static_cast<size_t>(stop - run));
+    pos_ = static_cast<size_t>(stop - data_);
+    if (*stop == '\x1A') return true;  // the end of the data
+    ++pos_;
+    if (*stop == '\r' && stop[1] == '\n') ++pos_;
+    return true;
+  }
+  // read_lines_until's last line, where it is a view of the buffer, into
+  // `line`.
+  static void keep_viewed(std::string& line, std::string_view viewed, bool& in_view);
   // The next byte, or -1 at the end. Inline where the buffer holds it: it is
   // asked four times a line, and a tray may have 32,000.
   int peek() { return pos_ < length_ ? static_cast<unsigned char>(data_[pos_]) : refill(); }
@@ -125,8 +167,10 @@ class Channels {
   // LineReader::read_line_view on the channel.
   std::string_view read_line_view(int channel, std::string& storage);
   // LineReader::read_lines_until on the channel.
-  bool read_lines_until(int channel, std::string& line, int& count,
-                        const std::function<bool(std::string_view)>& stop);
+  template <class Stop>
+  bool read_lines_until(int channel, std::string& line, int& count, const Stop& stop) {
+    return reader(channel).read_lines_until(line, count, stop);
+  }
   // Reads the next line and keeps nothing of it.
   void skip_line(int channel);
   bool at_end(int channel);
@@ -174,6 +218,8 @@ class Channels {
   };
   Open& slot(int channel);
   const Open& slot(int channel) const;
+  // The reader of `channel`, which must be open for reading.
+  LineReader& reader(int channel);
   void open_channel(int channel, std::string_view dos_path, OpenMode mode, std::string_view operation);
   // Sets up `channel` on `file`, just opened on `host_path`, at `opened_at`.
   void take_open(int channel, OpenFile file, std::string host_path, OpenMode mode, int64_t opened_at);
