@@ -3,6 +3,7 @@
 // a single blank. Names compare byte for byte; the first match wins.
 #include "rotation/select_linear.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/error_trap.h"
@@ -51,12 +52,23 @@ void read_slide(RunState& s, int& line, Whereabouts& aside) {
   if (!read_slide_if_any(s, line, aside)) fail("no slide line left in the tray file");
 }
 
+// Whether the last eight bytes of `name` are those of `line` at the same
+// place; true for a shorter name. One word compared: the names of a tray
+// mostly differ there, and comparing the whole name is a call.
+bool ends_alike(std::string_view line, std::string_view name) {
+  if (name.size() < 8) return true;
+  uint64_t a, b;
+  std::memcpy(&a, line.data() + name.size() - 8, sizeof a);
+  std::memcpy(&b, name.data() + name.size() - 8, sizeof b);
+  return a == b;
+}
+
 // Whether `line`, which holds a comma, is the slide line of `name`: its last
 // comma follows the name. Asked of each line searched rather than splitting
 // it, which took half of the search's time.
 bool is_line_of(std::string_view line, std::string_view name) {
-  return line.size() > name.size() && line[name.size()] == ',' && line.starts_with(name) &&
-         line.find(',', name.size() + 1) == std::string_view::npos;
+  return line.size() > name.size() && line[name.size()] == ',' && ends_alike(line, name) &&
+         line.starts_with(name) && line.find(',', name.size() + 1) == std::string_view::npos;
 }
 
 bool has_comma(std::string_view line) { return std::memchr(line.data(), ',', line.size()) != nullptr; }
