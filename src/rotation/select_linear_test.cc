@@ -68,6 +68,46 @@ TEST(SelectLinear, ChoosesTheSlideAfterTheOneTheStateFileNames) {
   }
 }
 
+// Names of eight bytes and more are first compared by their last eight: a
+// name that shares those, or all but one of its bytes, with another is not
+// taken for it, and letter case and blanks still count.
+TEST(SelectLinear, LongNamesMatchOnlyWhole) {
+  const std::vector<std::string> slides = {
+      "X00001.TXT,one",   "S00001.TXT,two",    "S00001.TXU,three", "S10001.TXT,four",  "ABCDEFGH,five",
+      "ABCDEFGHI,six",    "BCDEFGHI,seven",    "S00002.TXT ,eight", "s00003.txt,nine", "S00003.TXT,ten"};
+  struct Case {
+    std::string state;
+    const char* chosen;  // nullptr: the state names no slide of the tray
+  } cases[] = {
+      {"S00001.TXT", "S00001.TXU"},  // not X00001.TXT, though its last eight bytes are alike
+      {"X00001.TXT", "S00001.TXT"},
+      {"S00001.TXU", "S10001.TXT"},  // the first byte of the last eight differs
+      {"S10001.TXT", "ABCDEFGH"},    // all but the second byte alike
+      {"ABCDEFGH", "ABCDEFGHI"},     // exactly eight bytes
+      {"ABCDEFGHI", "BCDEFGHI"},
+      {"BCDEFGHI", "S00002.TXT "},   // not ABCDEFGHI, whose last eight bytes these are
+      {"S00002.TXT ", "s00003.txt"},
+      {"S00002.TXT", nullptr},       // the line's name ends in a blank
+      {"S00003.TXT", "X00001.TXT"},  // the wrap; not s00003.txt
+      {"s00003.txt", "S00003.TXT"},
+      {"S00003.TXt", nullptr},
+      {"00001.TXT", nullptr},        // a line's name ends the same
+      {"S00001.TX", nullptr},        // a line's name starts the same
+  };
+  for (const auto& c : cases) {
+    TestTray tray;
+    tray.write_tray(slides);
+    tray.write_state(c.state + "\r\n");
+    int status = tray.rotate(select_linear);
+    if (!c.chosen) {
+      EXPECT_EQ(status, kExitErrorScreen) << c.state;
+      continue;
+    }
+    EXPECT_EQ(status, kExitNormal) << c.state;
+    EXPECT_EQ(tray.s.chosen_slide, c.chosen) << c.state;
+  }
+}
+
 TEST(SelectLinear, ClosesBothChannelsAndRestoresTheDefaultMessage) {
   TestTray tray;
   tray.write_tray(kABC);
