@@ -25,6 +25,20 @@ std::string own_temporary(const std::string& name) {
   return ".~" + name + "." + std::to_string(getpid()) + ".kestrel-tmp";
 }
 
+// Gives `folder` the default ACL u::rw-, g::r--, o::---; false where its
+// file system has no ACLs.
+bool give_default_acl(const std::string& folder) {
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  struct {
+    uint32_t version = 2;
+    Entry entries[3] = {{0x01, 6, ~0u}, {0x04, 4, ~0u}, {0x20, 0, ~0u}};
+  } acl;
+  return setxattr(folder.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+}
+
 TEST(NamedTemporary, WhatAnotherMadeAtItsNameIsNeverOpenedOrWrittenThrough) {
   struct Case {
     const char* what;
@@ -145,16 +159,8 @@ TEST(AtomicReplacement, GivesThePermissionBitsAsTheFileIsMadeWhereTheFolderAddsN
   test::ScratchDir dir;
   dir.mkdir("PLAIN");
   dir.mkdir("ACL");
-  struct Entry {
-    uint16_t tag, perm;
-    uint32_t id;
-  };
-  // A default ACL u::rw-, g::r--, o::---: a new file there is no one else's to read.
-  struct {
-    uint32_t version = 2;
-    Entry entries[3] = {{0x01, 6, ~0u}, {0x04, 4, ~0u}, {0x20, 0, ~0u}};
-  } acl;
-  bool acl_set = setxattr((dir / "ACL").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+  // A new file there is no one else's to read.
+  bool acl_set = give_default_acl(dir / "ACL");
   for (const char* folder : {"PLAIN", "ACL"}) {
     SCOPED_TRACE(folder);
     if (std::string(folder) == "ACL" && !acl_set) continue;  // no ACLs on this file system
@@ -206,16 +212,8 @@ TEST(AtomicReplacement, KeepsTheModeAndGroupWhereTheFolderChangesBetweenTwoRepla
   ASSERT_EQ(stat((dir / "F/A.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644);
 
-  // A default ACL u::rw-, g::r--, o::---, given to the folder meanwhile.
-  struct Entry {
-    uint16_t tag, perm;
-    uint32_t id;
-  };
-  struct {
-    uint32_t version = 2;
-    Entry entries[3] = {{0x01, 6, ~0u}, {0x04, 4, ~0u}, {0x20, 0, ~0u}};
-  } acl;
-  if (setxattr((dir / "F").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0) {
+  // A default ACL given to the folder meanwhile.
+  if (give_default_acl(dir / "F")) {
     replace_file(dir / "F/B.TXT", "new", files, &swept);
     ASSERT_EQ(stat((dir / "F/B.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644) << "a default ACL given to the folder after the first replacement";
