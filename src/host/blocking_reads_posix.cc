@@ -6,6 +6,7 @@
 #include "host/blocking_reads_posix.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <utility>
 #include <vector>
@@ -46,16 +47,17 @@ bool ignores_nonblocking(int fd, dev_t device) {
 // A file marked for mandatory locking (set-group-ID without group execute),
 // which kernels before 5.15 honour on file systems mounted for it: a read
 // with O_NONBLOCK of a range another process has locked fails there.
-bool marked_for_mandatory_locks(const struct stat& st) { return (st.st_mode & (S_ISGID | S_IXGRP)) == S_ISGID; }
+bool marked_for_mandatory_locks(mode_t mode) { return (mode & (S_ISGID | S_IXGRP)) == S_ISGID; }
 #endif
 
 }  // namespace
 
-void read_blocking(int fd, const struct stat& st) {
+void read_blocking(int fd, uint32_t mode, uint64_t device) {
 #ifdef __linux__
-  if (S_ISREG(st.st_mode) && !marked_for_mandatory_locks(st) && ignores_nonblocking(fd, st.st_dev)) return;
+  if (S_ISREG(mode) && !marked_for_mandatory_locks(mode) && ignores_nonblocking(fd, static_cast<dev_t>(device))) return;
 #else
-  (void)st;
+  (void)mode;
+  (void)device;
 #endif
   fcntl(fd, F_SETFL, 0);
 }

@@ -19,7 +19,7 @@ bool still_nonblocking(const std::string& path) {
   EXPECT_GE(fd, 0) << path;
   struct stat st {};
   EXPECT_EQ(fstat(fd, &st), 0);
-  read_blocking(fd, st);
+  read_blocking(fd, st.st_mode, st.st_dev);
   bool nonblocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
   ::close(fd);
   return nonblocking;

@@ -101,7 +101,7 @@ OpenFile open_copy_source(FileSystem& files, const std::string& path) {
     ::close(fd);
     fail_errno("read", path, EACCES);
   }
-  read_blocking(fd, st);
+  read_blocking(fd, st.st_mode, st.st_dev);
   return OpenFile(files, fd);
 }
 

@@ -181,7 +181,7 @@ class PosixFileSystem : public FileSystem {
         struct stat st {};
         int bad = fstat(*fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
         if (bad) return close_for(fd, bad);
-        read_blocking(*fd, st);
+        read_blocking(*fd, st.st_mode, st.st_dev);
         last_read_file_ = *fd;
         last_read_status_ = to_status(st);
         return {};
@@ -287,7 +287,7 @@ class PosixFileSystem : public FileSystem {
     if (*fd < 0) return from_errno();
     if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return close_for(fd, EINVAL);
     if (readable) {
-      read_blocking(*fd, st);  // as a file opened for reading reads
+      read_blocking(*fd, st.st_mode, st.st_dev);  // as a file opened for reading reads
       last_read_file_ = *fd;
       last_read_status_ = to_status(st);
     }
