@@ -373,6 +373,24 @@ TEST(PrintCenteredLine, BytesAndGlyphsLayTheSameLine) {
   }
 }
 
+// The status screen shown from a typical record changed by `set`, on the
+// screen of `drawn` and on one that keeps only its layout, which must end
+// alike; `check` is given the layout-only record after it is shown.
+Layout show_drawn_and_laid_out(FakeRun& drawn, const std::function<void(RunState&)>& set,
+                               const std::function<void(const RunState&)>& check = {}) {
+  fill_typical(drawn.state);
+  set(drawn.state);
+  Layout got = layout_after(drawn.screen, [&] { show_status_screen(drawn.state); });
+  Screen layout;
+  layout.keep_layout_only();
+  RunState state(drawn.drives, drawn.channels, layout, drawn.commands);
+  fill_typical(state);
+  set(state);
+  EXPECT_EQ(layout_after(layout, [&] { show_status_screen(state); }), got);
+  if (check) check(state);
+  return got;
+}
+
 // The same for the paths, shortened in the middle, and for descriptions,
 // through the whole status screen.
 TEST(StatusScreen, BytesAndGlyphsLayTheSameScreen) {
@@ -381,9 +399,7 @@ TEST(StatusScreen, BytesAndGlyphsLayTheSameScreen) {
   for (const auto& c : paths) {
     SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.text.size()) + " bytes");
     FakeRun drawn;
-    fill_typical(drawn.state);
-    drawn.state.tray_path = c.text;
-    Layout got = layout_after(drawn.screen, [&] { show_status_screen(drawn.state); });
+    Layout got = show_drawn_and_laid_out(drawn, [&](RunState& state) { state.tray_path = c.text; });
     EXPECT_FALSE(got.failed);
 
     Screen reference;
@@ -391,28 +407,13 @@ TEST(StatusScreen, BytesAndGlyphsLayTheSameScreen) {
     reference.print_centred_line(9, glyph_by_glyph("Current Slide Tray: ", c.text, true));
     for (int column = 1; column <= Screen::kCols; ++column)
       EXPECT_EQ(drawn.screen.cell(9, column), reference.cell(9, column)) << "column " << column;
-
-    Screen layout;
-    layout.keep_layout_only();
-    RunState state(drawn.drives, drawn.channels, layout, drawn.commands);
-    fill_typical(state);
-    state.tray_path = c.text;
-    EXPECT_EQ(layout_after(layout, [&] { show_status_screen(state); }), got);
   }
   for (const auto& c : kValues) {
     SCOPED_TRACE(std::string("description: ") + c.name);
     FakeRun drawn;
-    fill_typical(drawn.state);
-    drawn.state.slide_description = c.text;
-    Layout got = layout_after(drawn.screen, [&] { show_status_screen(drawn.state); });
-
-    Screen layout;
-    layout.keep_layout_only();
-    RunState state(drawn.drives, drawn.channels, layout, drawn.commands);
-    fill_typical(state);
-    state.slide_description = c.text;
-    EXPECT_EQ(layout_after(layout, [&] { show_status_screen(state); }), got);
-    EXPECT_EQ(state.slide_description, drawn.state.slide_description);
+    show_drawn_and_laid_out(
+        drawn, [&](RunState& state) { state.slide_description = c.text; },
+        [&](const RunState& state) { EXPECT_EQ(state.slide_description, drawn.state.slide_description); });
 
     Screen reference;
     reference.set_colours(15, 1);
